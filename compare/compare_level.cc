@@ -1,0 +1,47 @@
+#include "compare/compare_level.h"
+
+#include <memory>
+
+#include "compare/normalize.h"
+#include "compare/tree_compare.h"
+#include "level/level.h"
+
+namespace varnek {
+
+namespace {
+
+std::unique_ptr<Level> loadFrom(WadStack& stack, const char* name, Output& output) {
+  const StackEntry* item = findItem(stack, name);
+  return std::make_unique<Level>(item ? item->wad : nullptr, name, output);
+}
+
+}  // namespace
+
+int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Output& output) {
+  output.print(Stream::Console, "\r  %-*.*s: ", 8, 8, name);
+  output.saveStatusPosition();
+
+  int32_t result = -1;
+  const char* status = "This level is not valid... ";
+  std::unique_ptr<Level> level1 = loadFrom(stack1, name, output);
+  std::unique_ptr<Level> level2;
+  if (level1->isValid(output)) {
+    level2 = loadFrom(stack2, name, output);
+    if (level2->isValid(output)) {
+      normalizePartitions(static_cast<int32_t>(level1->nodes.size()), level1->nodes.data());
+      normalizePartitions(static_cast<int32_t>(level2->nodes.size()), level2->nodes.data());
+      // The root of a tree is its last node, as a child reference.
+      const int32_t root1 = static_cast<int32_t>(level1->nodes.size()) - 1;
+      const int32_t root2 = static_cast<int32_t>(level2->nodes.size()) - 1;
+      result = compareSubtrees(level1->nodes, level2->nodes, root1, root2, output);
+      status = result == 0 ? "NODES Match" : nullptr;
+    }
+  }
+  if (status != nullptr) output.writeStatus(status);
+  output.write(Stream::Console, "\r\n", 2);
+  level2.reset();
+  level1.reset();
+  return result;
+}
+
+}  // namespace varnek

@@ -1,0 +1,18 @@
+#include <cstdio>
+
+#include "common/output.h"
+#include "driver/console.h"
+#include "driver/exit_status.h"
+#include "driver/native.h"
+#include "driver/run.h"
+
+int main(int argc, char** argv) {
+  using namespace varnek;
+  int status;
+  {
+    Output output(fileSink(stdout), fileSink(stderr), consoleSink(), consoleStatusHooks());
+    ConsoleControl console{initConsole, restoreCursor, keyWaiting, readKey};
+    status = processExitStatus(runComparison(argc, argv, output, console, nativePathSyntax()));
+  }
+  return status;
+}

@@ -1,0 +1,95 @@
+#include "driver/run.h"
+
+#include <memory>
+#include <string>
+
+#include "compare/compare_level.h"
+#include "driver/level_select.h"
+
+namespace varnek {
+
+namespace {
+
+constexpr int kEscape = 27;
+
+void printUsage(Output& output) {
+  output.print(Stream::Err,
+               "Usage: varnek {-options} filename1[.wad] filename2[.wad] [level{+level}]\n");
+  output.print(Stream::Err, "\n");
+  output.print(Stream::Err, "     -x+ turn on option   -x- turn off option  %c = default\n",
+               static_cast<char>(0xFB));
+  output.print(Stream::Err, "\n");
+  output.print(Stream::Err, "     level - ExMy for DOOM / Heretic\n");
+  output.print(Stream::Err, "             MAPxx for DOOM II / HEXEN\n");
+}
+
+// The total wraps like the 32-bit sum it has always been, without the
+// undefined behaviour of a signed overflow.
+int32_t addToTotal(int32_t total, int32_t result) {
+  return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(result));
+}
+
+void compareGroup(WadStack& stack1, WadStack& stack2, const LevelList& levels, Output& output,
+                  const ConsoleControl& console, int32_t* total) {
+  for (const auto& name : levels) {
+    *total = addToTotal(*total, compareLevel(stack1, stack2, name.data(), output));
+    // Keys are looked at only between levels: Escape never cuts one short.
+    if (console.keyWaiting() && console.readKey() == kEscape) break;
+  }
+}
+
+}  // namespace
+
+int32_t runComparison(int argc, char* const* argv, Output& output, const ConsoleControl& console,
+                      PathSyntax syntax) {
+  output.print(Stream::Err, "Compare Version %s\n\n", "1.0");
+  if (argc <= 1) {
+    printUsage(output);
+    return -1;
+  }
+  console.init();
+  // A key typed before the run never ends the first group.
+  output.flush();
+  while (console.keyWaiting()) console.readKey();
+
+  int32_t total = 0;
+  int i = 1;
+  std::string displayName1;
+  std::string displayName2;
+  LevelList levels;
+  while (true) {
+    // Options exist only in the Windows syntax; on POSIX '/' starts a path.
+    if (syntax == PathSyntax::Windows) {
+      while (argv[i] != nullptr && argv[i][0] == '/') ++i;
+    }
+    std::unique_ptr<WadStack> stack1 = openFileSpec(argv[i], &displayName1, output, syntax);
+    if (stack1->wadCount() == 0) {
+      total = -1000;
+      break;
+    }
+    const char* secondSpec = argv[i + 1];
+    std::unique_ptr<WadStack> stack2 = openFileSpec(secondSpec, &displayName2, output, syntax);
+    if (stack2->wadCount() == 0) {
+      total = -1000;
+      break;
+    }
+    output.print(Stream::Console, "Comparing: %s and %s\r\n\n", displayName1.c_str(),
+                 displayName2.c_str());
+    int next = selectLevels(argv, i + 2, &levels, *stack1, output);
+    if (levels.empty()) {
+      output.print(Stream::Err, "Unable to find any valid levels in %s\n", displayName1.c_str());
+      break;
+    }
+    compareGroup(*stack1, *stack2, levels, output, console, &total);
+    output.write(Stream::Console, "\r\n", 2);
+    stack2.reset();
+    stack1.reset();
+    i = next;
+    if (argv[i] == nullptr) break;
+  }
+  output.flush();
+  console.restore();
+  return total;
+}
+
+}  // namespace varnek

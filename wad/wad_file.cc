@@ -1,0 +1,234 @@
+#include "wad/wad_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/bytes.h"
+#include "wad/names.h"
+
+namespace varnek {
+
+namespace {
+
+constexpr size_t kHeaderSize = 12;
+constexpr size_t kEntrySize = 16;
+// Offsets are seeked to as signed 32-bit values: 0x80000000 and beyond
+// cannot be reached.
+constexpr uint32_t kFirstUnreachableOffset = 0x80000000u;
+
+}  // namespace
+
+WadFile::WadFile(std::string filePath, Output& output) : path(std::move(filePath)) {
+  open(output);
+}
+
+WadFile::~WadFile() { close(); }
+
+void WadFile::open(Output& output) {
+  // The first open only tells a missing file from one that cannot be read.
+  errno = 0;
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) {
+    status = errno == ENOENT ? OpenStatus::Missing : OpenStatus::NoReadAccess;
+    return;
+  }
+  std::fclose(probe);
+
+  stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) {
+    status = OpenStatus::Missing;
+    return;
+  }
+  // Every count and offset is checked against this size before use.
+  if (std::fseek(stream, 0, SEEK_END) == 0) {
+    long end = std::ftell(stream);
+    fileSize_ = end < 0 ? 0 : static_cast<uint64_t>(end);
+  }
+  if (!readHeader(output)) {
+    status = OpenStatus::NotAWad;
+    return;
+  }
+  // A short header of the right kind is usable: its missing bytes count as 0.
+  status = OpenStatus::Ok;
+  readDirectory();
+  if (status != OpenStatus::Ok) return;
+  classify();
+}
+
+void WadFile::readAt(uint32_t offset, uint32_t size, std::vector<uint8_t>* data) {
+  data->clear();
+  status = OpenStatus::Ok;
+  if (stream == nullptr) {
+    status = OpenStatus::Missing;
+    return;
+  }
+  if (offset >= kFirstUnreachableOffset || std::fseek(stream, offset, SEEK_SET) != 0) {
+    status = OpenStatus::SeekFailed;
+    return;
+  }
+  // Never allocate more than the file can supply, whatever the size says.
+  uint64_t available = fileSize_ > offset ? fileSize_ - offset : 0;
+  size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, available));
+  data->resize(wanted);
+  size_t got = wanted == 0 ? 0 : std::fread(data->data(), 1, wanted, stream);
+  data->resize(got);
+  if (got < size) status = OpenStatus::ReadFailed;
+}
+
+bool WadFile::readHeader(Output& output) {
+  std::vector<uint8_t> bytes;
+  readAt(0, kHeaderSize, &bytes);
+  bytes.resize(kHeaderSize, 0);
+  std::memcpy(header.kind, bytes.data(), 4);
+  header.lumpCount = readU32(bytes.data() + 4);
+  header.directoryOffset = readU32(bytes.data() + 8);
+  if (std::memcmp(header.kind, "IWAD", 4) == 0 || std::memcmp(header.kind, "PWAD", 4) == 0) {
+    return true;
+  }
+  char kind[5] = {};
+  std::memcpy(kind, header.kind, 4);
+  output.print(Stream::Err, "Invalid WAD header type '%4.4s' (expected '%4.4s' or '%4.4s')\n",
+               kind, "IWAD", "PWAD");
+  return false;
+}
+
+void WadFile::readDirectory() {
+  status = OpenStatus::Ok;
+  if (header.directoryOffset >= kFirstUnreachableOffset) {
+    status = OpenStatus::SeekFailed;
+    return;
+  }
+  // A directory that runs past the end of the file cannot be complete: say
+  // so before allocating room for all the entries it claims.
+  uint64_t needed = static_cast<uint64_t>(header.lumpCount) * kEntrySize;
+  uint64_t available =
+      fileSize_ > header.directoryOffset ? fileSize_ - header.directoryOffset : 0;
+  if (needed > available) {
+    status = OpenStatus::ReadFailed;
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  readAt(header.directoryOffset, static_cast<uint32_t>(needed), &bytes);
+  if (status != OpenStatus::Ok) return;
+  directory.resize(header.lumpCount);
+  for (uint32_t i = 0; i < header.lumpCount; ++i) {
+    const uint8_t* record = bytes.data() + static_cast<size_t>(i) * kEntrySize;
+    directory[i].offset = readU32(record);
+    directory[i].size = readU32(record + 4);
+    std::memcpy(directory[i].name, record + 8, 8);
+  }
+}
+
+void WadFile::classify() {
+  nameIndex_.reserve(directory.size());
+  for (uint32_t i = 0; i < directory.size(); ++i) {
+    nameIndex_.emplace_back(lumpNameKey(directory[i].name), i);
+  }
+  std::sort(nameIndex_.begin(), nameIndex_.end());
+
+  for (const LumpEntry& entry : directory) {
+    if (isLevelName(entry.name)) {
+      firstLevel = &entry;
+      break;
+    }
+  }
+  if (findFirst("BEHAVIOR") != nullptr) {
+    style = GameStyle::Hexen;
+  } else if (findFirst("M_HTIC") != nullptr) {
+    style = GameStyle::Heretic;
+  } else if (findFirst("SHT2A0") != nullptr) {
+    style = GameStyle::Doom2;
+  }
+  switch (style) {
+    case GameStyle::Doom:
+    case GameStyle::Heretic:
+      mapScheme = MapScheme::Episodic;
+      break;
+    case GameStyle::Doom2:
+      mapScheme = MapScheme::Numbered;
+      break;
+    case GameStyle::Hexen:
+      mapScheme = MapScheme::Scripted;
+      break;
+    case GameStyle::Unknown:
+      if (firstLevel == nullptr) {
+        mapScheme = MapScheme::None;
+      } else {
+        mapScheme = firstLevel->name[0] == 'E' ? MapScheme::Episodic : MapScheme::Numbered;
+      }
+      break;
+  }
+  if (style == GameStyle::Unknown && mapScheme == MapScheme::Numbered) style = GameStyle::Doom2;
+}
+
+void WadFile::close() {
+  lumpCache_.clear();
+  nameIndex_.clear();
+  nameIndex_.shrink_to_fit();
+  directory.clear();
+  directory.shrink_to_fit();
+  firstLevel = nullptr;
+  if (stream != nullptr) {
+    std::fclose(stream);
+    stream = nullptr;
+  }
+  header = FileHeader{};
+}
+
+std::optional<uint32_t> WadFile::positionOf(const LumpEntry* entry) const {
+  if (directory.empty() || entry < directory.data() || entry >= directory.data() + directory.size()) {
+    return std::nullopt;
+  }
+  return static_cast<uint32_t>(entry - directory.data());
+}
+
+const LumpEntry* WadFile::findFirst(const char* name) const {
+  uint64_t key = lumpNameKey(name);
+  auto found = std::lower_bound(nameIndex_.begin(), nameIndex_.end(),
+                                std::pair<uint64_t, uint32_t>(key, 0));
+  if (found == nameIndex_.end() || found->first != key) return nullptr;
+  return &directory[found->second];
+}
+
+uint32_t WadFile::heldSize(const LumpEntry& entry) const {
+  if (auto position = positionOf(&entry)) {
+    auto kept = lumpCache_.find(*position);
+    if (kept != lumpCache_.end()) return static_cast<uint32_t>(kept->second.size());
+  }
+  if (entry.offset >= kFirstUnreachableOffset || fileSize_ <= entry.offset) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(entry.size, fileSize_ - entry.offset));
+}
+
+const LumpEntry* findLump(LumpPosition from, const WadFile& wad, LumpPosition to,
+                          const char* name) {
+  const uint64_t lumpCount = wad.directory.size();
+  uint64_t start = from.value_or(0);
+  if (start > lumpCount) return nullptr;
+  if (lumpCount == 0) return nullptr;
+  uint64_t last = lumpCount - 1;
+  if (to) {
+    if (*to > lumpCount) return nullptr;
+    last = std::min(last, *to);
+  }
+  for (uint64_t i = start; i <= last; ++i) {
+    if (sameLumpName(wad.directory[i].name, name)) return &wad.directory[i];
+  }
+  return nullptr;
+}
+
+bool readLump(const LumpEntry* entry, WadFile& wad, bool keepCopy, std::vector<uint8_t>* data) {
+  data->clear();
+  std::optional<uint32_t> position = wad.positionOf(entry);
+  if (!position) return false;
+  auto kept = wad.lumpCache_.find(*position);
+  if (kept != wad.lumpCache_.end()) {
+    *data = kept->second;
+    return true;
+  }
+  wad.readAt(entry->offset, entry->size, data);
+  if (keepCopy) wad.lumpCache_[*position] = *data;
+  return true;
+}
+
+}  // namespace varnek

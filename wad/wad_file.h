@@ -1,0 +1,125 @@
+// One WAD file open for reading: its header, its directory, lump lookups by
+// name within a range of the directory, and lump reads.
+//
+// A WAD is outside input.  Every count and offset of the header and the
+// directory is checked against the size of the file before it is used, so
+// no allocation is larger than what the file can supply.
+#ifndef VARNEK_WAD_WAD_FILE_H
+#define VARNEK_WAD_WAD_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/output.h"
+
+namespace varnek {
+
+/// The outcome of the last file step.  The values are those the tool has
+/// always used; there is no 3.
+enum class OpenStatus : int32_t {
+  Ok = 1,
+  NoReadAccess = 2,
+  NotAWad = 4,
+  Missing = 5,
+  SeekFailed = 6,
+  ReadFailed = 7,
+};
+
+enum class GameStyle : int32_t { Unknown = 0, Doom = 1, Doom2 = 2, Heretic = 3, Hexen = 4 };
+
+/// How the levels of a WAD are named.
+enum class MapScheme : int32_t { None = 0, Episodic = 1, Numbered = 2, Scripted = 3 };
+
+/// The 12-byte header at offset 0.
+struct FileHeader {
+  char kind[4] = {};              // "IWAD" or "PWAD", not terminated
+  uint32_t lumpCount = 0;         // number of directory entries
+  uint32_t directoryOffset = 0;   // file offset of the first entry
+};
+
+/// One 16-byte directory entry.
+struct LumpEntry {
+  uint32_t offset = 0;  // file offset of the lump's data
+  uint32_t size = 0;    // size of the data in bytes, as the directory says
+  char name[8] = {};    // NUL-padded, not terminated when 8 characters long
+};
+
+/// A directory position, or none.  Positions run from 0 to lumpCount, the
+/// last one meaning "one past the last entry".
+using LumpPosition = std::optional<uint64_t>;
+
+class WadFile {
+ public:
+  /// Keeps `path` and opens the file; `status` then tells whether the WAD is
+  /// usable (Ok) or is to be destroyed.  The one message of the reader, on a
+  /// wrong header kind, goes to `output`'s standard error.
+  WadFile(std::string path, Output& output);
+  ~WadFile();
+  WadFile(const WadFile&) = delete;
+  WadFile& operator=(const WadFile&) = delete;
+
+  /// Releases the directory, the kept copies and the stream.
+  void close();
+
+  /// The position of `entry` in the directory, or none when `entry` is not
+  /// one of this WAD's entries.
+  std::optional<uint32_t> positionOf(const LumpEntry* entry) const;
+
+  /// The first entry of the whole directory named `name` (sameLumpName), or
+  /// null.  Same answer as a scan from the first entry, without the scan.
+  const LumpEntry* findFirst(const char* name) const;
+
+  /// How many bytes of `entry`'s data the file actually holds: its size, cut
+  /// at the end of the file; 0 when the offset cannot be reached.
+  uint32_t heldSize(const LumpEntry& entry) const;
+
+  std::string path;
+  std::FILE* stream = nullptr;
+  FileHeader header;
+  std::vector<LumpEntry> directory;  // header.lumpCount entries, file order
+  OpenStatus status = OpenStatus::Ok;
+  GameStyle style = GameStyle::Unknown;
+  MapScheme mapScheme = MapScheme::None;
+  const LumpEntry* firstLevel = nullptr;  // first entry with a level name
+
+ private:
+  friend bool readLump(const LumpEntry* entry, WadFile& wad, bool keepCopy,
+                       std::vector<uint8_t>* data);
+
+  void open(Output& output);
+  bool readHeader(Output& output);
+  void readDirectory();
+  void classify();
+  /// One file step: seeks to `offset` and reads up to `size` bytes into
+  /// `data`, under the status discipline.
+  void readAt(uint32_t offset, uint32_t size, std::vector<uint8_t>* data);
+
+  uint64_t fileSize_ = 0;
+  // Kept copies of lump data, by directory position.
+  std::unordered_map<uint32_t, std::vector<uint8_t>> lumpCache_;
+  // (name key, position) pairs sorted by key, then position: the first entry
+  // of a name is the lower bound of its key.
+  std::vector<std::pair<uint64_t, uint32_t>> nameIndex_;
+};
+
+/// The first entry from `from` to `to` (both included) named `name`, or null.
+/// `from` none means the first entry, `to` none the last; a `to` one past the
+/// last entry is the last entry, a `to` or `from` further out finds nothing.
+const LumpEntry* findLump(LumpPosition from, const WadFile& wad, LumpPosition to,
+                          const char* name);
+
+/// Reads `entry`'s data into `data` (replacing its contents): as many bytes
+/// as the file holds, at most the entry's size.  When `keepCopy` is true the
+/// bytes are kept, and every later read of the entry is served from the copy
+/// without touching the file or `status`.  Returns false, with `data`
+/// empty, when `entry` is not one of `wad`'s entries.
+bool readLump(const LumpEntry* entry, WadFile& wad, bool keepCopy, std::vector<uint8_t>* data);
+
+}  // namespace varnek
+
+#endif

@@ -1,0 +1,195 @@
+#include "wad/wad_file.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/capture.h"
+#include "testing/temp_dir.h"
+#include "testing/wad_builder.h"
+
+namespace varnek {
+namespace {
+
+using testing::Bytes;
+using testing::CapturedOutput;
+using testing::TempDir;
+using testing::WadBuilder;
+
+struct Opened {
+  CapturedOutput captured;
+  std::unique_ptr<WadFile> wad;
+};
+
+std::unique_ptr<Opened> openBytes(const TempDir& dir, const Bytes& bytes) {
+  auto opened = std::make_unique<Opened>();
+  opened->wad = std::make_unique<WadFile>(dir.writeBytes("test.wad", bytes), opened->captured.output);
+  opened->captured.sync();
+  return opened;
+}
+
+Bytes header(const char* kind, uint32_t count, uint32_t offset) {
+  Bytes bytes(kind, kind + 4);
+  testing::putU32(bytes, count);
+  testing::putU32(bytes, offset);
+  return bytes;
+}
+
+TEST(WadFileOpen, ReportsEachKindOfFailure) {
+  TempDir dir;
+  Bytes cutDirectory = header("PWAD", 2, 12);
+  cutDirectory.resize(12 + 16 + 8);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    OpenStatus status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty file", {}, OpenStatus::NotAWad,
+       "Invalid WAD header type '    ' (expected 'IWAD' or 'PWAD')\n"},
+      {"lower-case kind", header("iwad", 0, 12), OpenStatus::NotAWad,
+       "Invalid WAD header type 'iwad' (expected 'IWAD' or 'PWAD')\n"},
+      {"NUL in the kind", {'A', 'B', 0, 0}, OpenStatus::NotAWad,
+       "Invalid WAD header type '  AB' (expected 'IWAD' or 'PWAD')\n"},
+      {"kind only", {'P', 'W', 'A', 'D'}, OpenStatus::Ok, ""},
+      {"last entry cut short", cutDirectory, OpenStatus::ReadFailed, ""},
+      {"huge lump count", header("IWAD", 0xFFFFFFFF, 12), OpenStatus::ReadFailed, ""},
+      {"directory past 2 GiB", header("IWAD", 1, 0x80000000), OpenStatus::SeekFailed, ""},
+      {"directory past 2 GiB, no lumps", header("IWAD", 0, 0xFFFFFFF0), OpenStatus::SeekFailed, ""},
+      {"empty directory past the end", header("PWAD", 0, 5000), OpenStatus::Ok, ""},
+  };
+  for (const Case& c : cases) {
+    auto opened = openBytes(dir, c.bytes);
+    EXPECT_EQ(opened->wad->status, c.status) << c.what;
+    EXPECT_EQ(opened->captured.err, c.message) << c.what;
+  }
+}
+
+TEST(WadFileOpen, MissingFile) {
+  TempDir dir;
+  CapturedOutput captured;
+  WadFile wad(dir.file("nothing.wad"), captured.output);
+  EXPECT_EQ(wad.status, OpenStatus::Missing);
+  EXPECT_EQ(captured.sync().err, "");
+}
+
+TEST(WadFileOpen, KindOnlyHasNoLumpsAndNoType) {
+  TempDir dir;
+  auto opened = openBytes(dir, {'P', 'W', 'A', 'D'});
+  EXPECT_EQ(opened->wad->header.lumpCount, 0u);
+  EXPECT_EQ(opened->wad->firstLevel, nullptr);
+  EXPECT_EQ(opened->wad->style, GameStyle::Unknown);
+  EXPECT_EQ(opened->wad->mapScheme, MapScheme::None);
+}
+
+TEST(WadFileOpen, TellsGameAndSchemeFromMarkersThenLevelNames) {
+  struct Case {
+    std::vector<const char*> lumps;
+    GameStyle style;
+    MapScheme scheme;
+  };
+  const Case cases[] = {
+      {{"BEHAVIOR", "M_HTIC", "MAP01"}, GameStyle::Hexen, MapScheme::Scripted},
+      {{"M_HTIC", "MAP01"}, GameStyle::Heretic, MapScheme::Episodic},
+      {{"E1M1", "SHT2A0"}, GameStyle::Doom2, MapScheme::Numbered},
+      {{"MAP01", "MAP02"}, GameStyle::Doom2, MapScheme::Numbered},
+      {{"E1M1", "E1M2"}, GameStyle::Unknown, MapScheme::Episodic},
+      {{"PLAYPAL"}, GameStyle::Unknown, MapScheme::None},
+      {{"MAP01", "E1M1"}, GameStyle::Doom2, MapScheme::Numbered},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    WadBuilder builder("IWAD");
+    for (const char* name : c.lumps) builder.lump(name, {1, 2});
+    auto opened = openBytes(dir, builder.build());
+    ASSERT_EQ(opened->wad->status, OpenStatus::Ok);
+    EXPECT_EQ(opened->wad->style, c.style) << c.lumps.front();
+    EXPECT_EQ(opened->wad->mapScheme, c.scheme) << c.lumps.front();
+  }
+}
+
+class FindLump : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WadBuilder builder;
+    for (int i = 0; i < 20; ++i) builder.lump(i == 7 || i == 12 ? "TARGET" : "OTHER");
+    builder.lump("LAST");
+    opened = openBytes(dir, builder.build());
+    // Twenty-one entries: TARGET at 7 and 12, LAST at 20.
+  }
+  const LumpEntry* at(uint64_t index) { return &opened->wad->directory[index]; }
+  TempDir dir;
+  std::unique_ptr<Opened> opened;
+};
+
+TEST_F(FindLump, RangeIncludesBothEnds) {
+  const WadFile& wad = *opened->wad;
+  EXPECT_EQ(findLump(std::nullopt, wad, std::nullopt, "TARGET"), at(7));
+  EXPECT_EQ(findLump(8, wad, std::nullopt, "TARGET"), at(12));
+  EXPECT_EQ(findLump(7, wad, 7, "TARGET"), at(7));
+  EXPECT_EQ(findLump(8, wad, 11, "TARGET"), nullptr);
+  EXPECT_EQ(findLump(13, wad, 21, "LAST"), at(20));      // one past the end: to the end
+  EXPECT_EQ(findLump(13, wad, 22, "LAST"), nullptr);     // further out: nothing at all
+  EXPECT_EQ(findLump(0, wad, 22, "TARGET"), nullptr);
+  EXPECT_EQ(findLump(21, wad, std::nullopt, "LAST"), nullptr);
+  EXPECT_EQ(findLump(12, wad, 8, "TARGET"), nullptr);
+  EXPECT_EQ(findLump(std::nullopt, wad, std::nullopt, "NONE"), nullptr);
+}
+
+TEST(ReadLump, KeptCopyServesLaterReadsWithoutTheFile) {
+  TempDir dir;
+  WadBuilder builder;
+  builder.lump("SECTORS", {1, 2, 3}).lump("EMPTY");
+  auto opened = openBytes(dir, builder.build());
+  WadFile& wad = *opened->wad;
+  std::vector<uint8_t> first;
+  ASSERT_TRUE(readLump(&wad.directory[0], wad, true, &first));
+  EXPECT_EQ(first, (std::vector<uint8_t>{1, 2, 3}));
+  // Close the stream: only a kept copy can still answer.
+  std::fclose(wad.stream);
+  wad.stream = nullptr;
+  wad.status = OpenStatus::SeekFailed;
+  std::vector<uint8_t> second;
+  ASSERT_TRUE(readLump(&wad.directory[0], wad, false, &second));
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(wad.status, OpenStatus::SeekFailed);
+  // Without a copy the missing stream shows in the status.
+  ASSERT_TRUE(readLump(&wad.directory[1], wad, false, &second));
+  EXPECT_TRUE(second.empty());
+  EXPECT_EQ(wad.status, OpenStatus::Missing);
+}
+
+TEST(ReadLump, RefusesEntriesOfAnotherWad) {
+  TempDir dir;
+  WadBuilder builder;
+  builder.lump("DATA", {9});
+  auto one = openBytes(dir, builder.build());
+  auto other = openBytes(dir, builder.build());
+  std::vector<uint8_t> data{7};
+  EXPECT_FALSE(readLump(&other->wad->directory[0], *one->wad, false, &data));
+  EXPECT_TRUE(data.empty());
+}
+
+TEST(ReadLump, ReadsNoFurtherThanTheFileGoes) {
+  TempDir dir;
+  // Entries whose data runs past the end of the file, or cannot be reached.
+  WadBuilder hostile;
+  hostile.rawEntry("PARTIAL", 10, 0xFFFFFFFF).rawEntry("BEYOND", 1u << 30, 100)
+      .rawEntry("FAR", 0x80000000, 4);
+  auto opened = openBytes(dir, hostile.build());
+  WadFile& wad = *opened->wad;
+  const uint64_t fileSize = 12 + 3 * 16;
+  std::vector<uint8_t> data;
+  readLump(&wad.directory[0], wad, false, &data);
+  EXPECT_EQ(data.size(), fileSize - 10);
+  EXPECT_EQ(wad.heldSize(wad.directory[0]), fileSize - 10);
+  EXPECT_EQ(wad.status, OpenStatus::ReadFailed);
+  readLump(&wad.directory[1], wad, false, &data);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(wad.heldSize(wad.directory[1]), 0u);
+  readLump(&wad.directory[2], wad, false, &data);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(wad.status, OpenStatus::SeekFailed);
+}
+
+}  // namespace
+}  // namespace varnek

@@ -1,0 +1,77 @@
+// The merged view of the WADs of one file specification.
+//
+// WADs are added one after another.  Later WADs replace earlier lumps of the
+// same name, while the lumps of each level stay grouped behind its marker
+// instead of being merged by name.  A WAD is accepted only when it is of the
+// stack's game; a patch WAD whose own markers do not tell its game is
+// recognised by the flats its sectors use.
+#ifndef VARNEK_WAD_WAD_STACK_H
+#define VARNEK_WAD_WAD_STACK_H
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "wad/wad_file.h"
+
+namespace varnek {
+
+/// One item of the merged directory.
+struct StackEntry {
+  WadFile* wad = nullptr;            // supplies the entry; owned by the stack
+  const LumpEntry* entry = nullptr;  // points into wad->directory
+  // For a level marker: how many items right behind it are its grouped lumps.
+  uint32_t groupSize = 0;
+};
+
+/// The level lumps that are kept together behind a level marker.
+inline constexpr const char* kLevelLumpNames[] = {
+    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS",
+    "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP", "BEHAVIOR"};
+
+class WadStack {
+ public:
+  WadStack() = default;
+  ~WadStack() = default;
+  WadStack(const WadStack&) = delete;
+  WadStack& operator=(const WadStack&) = delete;
+
+  /// Merges `wad` (whose status is Ok) into the stack and takes it over.
+  /// Returns false when it is not of the stack's game: the stack is then
+  /// unchanged and `wad` stays with the caller.
+  bool add(std::unique_ptr<WadFile>& wad);
+
+  uint32_t wadCount() const { return static_cast<uint32_t>(wads_.size()); }
+  uint32_t count() const { return static_cast<uint32_t>(items.size()); }
+
+  /// Items in merged-directory order.  Replaced when the stack grows.
+  std::vector<StackEntry> items;
+  GameStyle style = GameStyle::Unknown;
+  MapScheme mapScheme = MapScheme::None;
+
+ private:
+  friend const StackEntry* findItem(const WadStack& stack, const char* name);
+
+  bool sectorFlatsAreKnown(WadFile& wad);
+  void addDirectory(WadFile* wad, bool merge);
+  uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, uint32_t replacedGroup);
+
+  std::optional<uint32_t> firstItemNamed(const char* name) const;
+  void indexItem(uint32_t index);
+  void unindexItem(uint32_t index);
+  void setItem(uint32_t index, const StackEntry& item);
+  void insertItems(uint32_t at, uint32_t count);
+
+  std::vector<std::unique_ptr<WadFile>> wads_;  // in the order added
+  // Item positions by name key, each list ascending: its front is the item
+  // that a first-match scan of the items would return.
+  std::unordered_map<uint64_t, std::vector<uint32_t>> itemsByName_;
+};
+
+/// The first item, in item order, named `name` (sameLumpName), or null.
+const StackEntry* findItem(const WadStack& stack, const char* name);
+
+}  // namespace varnek
+
+#endif
