@@ -87,24 +87,25 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
       ++grouped;
     }
   }
-  // The lumps go where the level's marker went.  A new level appends them; a
-  // replaced level's grouped lumps are overwritten in place, and when the new
-  // level has more lumps than the old one the rest are inserted after them,
-  // so that neither the next level's marker nor any earlier name is lost.
-  // Surplus lumps of a larger replaced level stay where they are.
+  // The lumps go where the level's marker went.  A new level appends them,
+  // and a replaced level of the same size has its grouped lumps overwritten
+  // in place.  A replaced level of another size keeps its old lumps: the new
+  // ones are inserted right behind the marker, so that no earlier name, and
+  // no level marker that the old group held, is lost.
   const bool appended = at == count();
+  const bool overwrite = !appended && grouped == replacedGroup;
   if (appended) {
     items.resize(items.size() + grouped);
-  } else if (grouped > replacedGroup) {
-    insertItems(at + replacedGroup, grouped - replacedGroup);
+  } else if (!overwrite) {
+    insertItems(at, grouped);
   }
   for (uint32_t c = 0; c < grouped; ++c) {
     const StackEntry item{wad, &wad->directory[marker + 1 + c], 0};
-    if (appended || c >= replacedGroup) {
+    if (overwrite) {
+      setItem(at + c, item);
+    } else {
       items[at + c] = item;
       indexItem(at + c);
-    } else {
-      setItem(at + c, item);
     }
   }
   items[at - 1].groupSize = grouped;
@@ -140,7 +141,7 @@ void WadStack::setItem(uint32_t index, const StackEntry& item) {
 }
 
 // Opens `count` items at `at`; the caller fills and indexes them.  Rare: only
-// a replacing level with more lumps than the one it replaces gets here.
+// a replacing level with another number of lumps gets here.
 void WadStack::insertItems(uint32_t at, uint32_t count) {
   for (auto& [key, positions] : itemsByName_) {
     for (uint32_t& position : positions) {
