@@ -1,0 +1,202 @@
+#include "level/level.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/capture.h"
+#include "testing/temp_dir.h"
+#include "testing/wad_builder.h"
+
+namespace varnek {
+namespace {
+
+using testing::Bytes;
+using testing::CapturedOutput;
+using testing::TempDir;
+using testing::WadBuilder;
+
+struct Loaded {
+  CapturedOutput captured;
+  std::unique_ptr<WadFile> wad;
+  std::unique_ptr<Level> level;
+};
+
+std::unique_ptr<Loaded> load(const WadBuilder& builder, const char* name = "MAP01") {
+  static int files = 0;
+  static TempDir dir;
+  auto loaded = std::make_unique<Loaded>();
+  loaded->wad = std::make_unique<WadFile>(dir.write("l" + std::to_string(files++) + ".wad", builder),
+                                          loaded->captured.output);
+  EXPECT_EQ(loaded->wad->status, OpenStatus::Ok);
+  loaded->level = std::make_unique<Level>(loaded->wad.get(), name, loaded->captured.output);
+  loaded->captured.sync();
+  return loaded;
+}
+
+LineDef line(uint16_t start, uint16_t end, uint16_t right, uint16_t left) {
+  LineDef result;
+  result.start = start;
+  result.end = end;
+  result.sideDef[0] = right;
+  result.sideDef[1] = left;
+  return result;
+}
+
+TEST(Level, WithoutWadEverySlotIsEmpty) {
+  CapturedOutput captured;
+  Level level(nullptr, "MAP01", captured.output);
+  for (const LumpSlot& slot : level.slots) EXPECT_EQ(slot.count, 0u);
+  EXPECT_TRUE(level.lineDefs.empty());
+  EXPECT_FALSE(level.hexenFormat);
+  EXPECT_FALSE(level.isValid(captured.output));
+  EXPECT_EQ(captured.sync().err, "NODES structure is invalid\n");
+}
+
+TEST(Level, NameIsUpperCasedAndCutAtEight) {
+  CapturedOutput captured;
+  Level lower(nullptr, "map01", captured.output);
+  EXPECT_EQ(std::string(lower.name, 8), std::string("MAP01\0\0\0", 8));
+  Level longer(nullptr, "abcdefghij", captured.output);
+  EXPECT_EQ(std::string(longer.name, 8), "ABCDEFGH");
+}
+
+TEST(Level, LoadsTheFirstMarkerAndCountsWholeRecords) {
+  WadBuilder builder;
+  builder.lump("MAP01").lump("NODES", Bytes(60, 0)).lump("THINGS", Bytes(100, 0));
+  for (int i = 0; i < 8; ++i) builder.lump("FILLER");
+  builder.lump("MAP01").lump("NODES", Bytes(28 * 5, 0));
+  auto loaded = load(builder, "map01");
+  EXPECT_EQ(loaded->level->slot(kNodesSlot).count, 2u);
+  EXPECT_EQ(loaded->level->slot(kNodesSlot).byteSize, 60u);
+  EXPECT_EQ(loaded->level->nodes.size(), 2u);
+  EXPECT_EQ(loaded->level->slot(kThingsSlot).count, 10u);
+}
+
+TEST(Level, BehaviorDecidesWhenItIsInRange) {
+  WadBuilder near;
+  near.lump("MAP01").lump("THINGS", Bytes(100, 0)).lump("BEHAVIOR");
+  auto hexen = load(near);
+  EXPECT_TRUE(hexen->level->hexenFormat);
+  EXPECT_EQ(hexen->level->slot(kThingsSlot).count, 5u);
+
+  WadBuilder far;
+  far.lump("MAP01").lump("THINGS", Bytes(100, 0));
+  for (int i = 0; i < 10; ++i) far.lump("FILLER");
+  far.lump("BEHAVIOR");  // twelve entries after the marker
+  auto doom = load(far);
+  EXPECT_FALSE(doom->level->hexenFormat);
+  EXPECT_FALSE(doom->level->slot(kBehaviorSlot).found);
+}
+
+TEST(Level, FormatFromSizesOrTrial) {
+  // Four vertices, two sidedefs on sector 0.  Lines built so that only one
+  // layout reads sensible sidedef numbers.
+  const std::vector<LineDef> lines = {line(0, 1, 0, 0xFFFF), line(1, 2, 1, 0xFFFF)};
+  Bytes doomLines = testing::encodeDoomLines(lines);
+  Bytes hexenLines = testing::encodeHexenLines(lines);
+  struct Case {
+    const char* what;
+    uint32_t things;
+    Bytes lines;
+    bool hexen;
+    bool argh;
+  };
+  Bytes doom224 = testing::encodeDoomLines(std::vector<LineDef>(16, line(0, 1, 0, 0xFFFF)));
+  Bytes hexen224 = testing::encodeHexenLines(std::vector<LineDef>(14, line(0, 1, 0, 0xFFFF)));
+  const Case cases[] = {
+      {"DOOM by the sizes", 100, Bytes(140, 0), false, false},
+      {"Hexen by the sizes", 200, Bytes(160, 0), true, false},
+      {"both fit, DOOM lines", 200, doom224, false, false},
+      {"both fit, Hexen lines", 200, hexen224, true, false},
+      {"neither fits, trial", 15, {}, false, true},
+      {"no things, no lines", 0, {}, false, true},
+  };
+  for (const Case& c : cases) {
+    WadBuilder builder;
+    builder.lump("MAP01")
+        .lump("THINGS", Bytes(c.things, 0))
+        .lump("LINEDEFS", c.lines)
+        .lump("SIDEDEFS", testing::encodeSideDefs({SideDef{0}, SideDef{0}}))
+        .lump("VERTEXES", Bytes(16, 0))
+        .lump("SECTORS", testing::encodeSectors(1));
+    auto loaded = load(builder);
+    EXPECT_EQ(loaded->level->hexenFormat, c.hexen) << c.what;
+    EXPECT_EQ(loaded->captured.err, c.argh ? "Argh!!!\n" : "") << c.what;
+    EXPECT_EQ(loaded->level->slot(kLineDefsSlot).elementSize, c.hexen ? 16u : 14u) << c.what;
+    EXPECT_EQ(loaded->level->lineDefs.size(), c.lines.size() / (c.hexen ? 16 : 14)) << c.what;
+  }
+}
+
+TEST(Level, RangeIsSizedFromTheWholeDirectory) {
+  // Twelve or more entries and a marker followed by fewer than ten: the
+  // range ends past the directory and nothing is found, not even the marker.
+  WadBuilder cut;
+  for (int i = 0; i < 5; ++i) cut.lump("FILLER");
+  cut.lump("MAP01").lump("THINGS", Bytes(10, 0)).lump("NODES", Bytes(56, 0));
+  for (int i = 0; i < 6; ++i) cut.lump("FILLER");
+  auto nothing = load(cut);
+  EXPECT_FALSE(nothing->level->slot(kMarkerSlot).found);
+  EXPECT_EQ(nothing->level->slot(kNodesSlot).count, 0u);
+  EXPECT_EQ(nothing->captured.err, "Argh!!!\n");
+
+  // Exactly ten entries after the marker: the range ends one past the end.
+  WadBuilder exact;
+  exact.lump("FILLER").lump("MAP01").lump("NODES", Bytes(56, 0));
+  for (int i = 0; i < 9; ++i) exact.lump("FILLER");
+  EXPECT_EQ(load(exact)->level->slot(kNodesSlot).count, 2u);
+
+  // At most eleven entries: the range spans lumpCount - 1 entries after the
+  // marker, so lumps are found only when it is the first or second entry.
+  for (int before : {1, 2}) {
+    WadBuilder small;
+    for (int i = 0; i < before; ++i) small.lump("FILLER");
+    small.lump("MAP01").lump("THINGS", Bytes(10, 0));
+    for (int i = 0; i < 5; ++i) small.lump("FILLER");
+    small.lump("NODES", Bytes(56, 0));
+    auto loaded = load(small);
+    EXPECT_EQ(loaded->level->slot(kThingsSlot).found, before == 1) << before;
+    EXPECT_EQ(loaded->level->slot(kNodesSlot).count, before == 1 ? 2u : 0u) << before;
+  }
+}
+
+TEST(Level, CountsComeFromTheBytesTheFileHolds) {
+  // A NODES entry claiming a huge size, its data running to the end of the file.
+  WadBuilder hostile;
+  hostile.lump("MAP01").rawEntry("NODES", 12 + 0, 0xFFFFFFFF);
+  auto loaded = load(hostile);
+  const uint32_t fileSize = 12 + 2 * 16;
+  EXPECT_EQ(loaded->level->slot(kNodesSlot).byteSize, fileSize - 12);
+  EXPECT_EQ(loaded->level->nodes.size(), (fileSize - 12) / 28);
+}
+
+TEST(ConvertLineDefs, ReadsEachLayout) {
+  WadBuilder builder;
+  Bytes bytes(30, 0);
+  // A Hexen line: special 80, arguments 1..5, sidedefs 7 and 8.
+  bytes[6] = 80;
+  for (int a = 0; a < 5; ++a) bytes[7 + a] = static_cast<uint8_t>(a + 1);
+  bytes[12] = 7;
+  bytes[14] = 8;
+  builder.lump("MAP01").lump("LINEDEFS", bytes).lump("BEHAVIOR");
+  auto loaded = load(builder);
+  Level& level = *loaded->level;
+  ASSERT_TRUE(level.hexenFormat);
+  ASSERT_EQ(level.lineDefs.size(), 1u);
+  EXPECT_EQ(level.lineDefs[0].special, 80);
+  EXPECT_EQ(level.lineDefs[0].args[4], 5);
+  EXPECT_EQ(level.lineDefs[0].type, 0);
+  EXPECT_EQ(level.lineDefs[0].sideDef[0], 7);
+  EXPECT_EQ(level.lineDefs[0].sideDef[1], 8);
+
+  level.convertLineDefs(false);
+  ASSERT_EQ(level.lineDefs.size(), 2u);
+  EXPECT_EQ(level.slot(kLineDefsSlot).count, 2u);
+  EXPECT_EQ(level.slot(kLineDefsSlot).elementSize, 14u);
+  EXPECT_EQ(level.lineDefs[0].type, 80 | (1 << 8));
+  EXPECT_EQ(level.lineDefs[0].tag, 2 | (3 << 8));
+  EXPECT_EQ(level.lineDefs[0].sideDef[0], 4 | (5 << 8));
+  EXPECT_EQ(level.lineDefs[0].sideDef[1], 7);
+  EXPECT_EQ(level.lineDefs[0].special, 0);
+}
+
+}  // namespace
+}  // namespace varnek
