@@ -1,0 +1,164 @@
+#include "compare/tree_compare.h"
+
+#include <gtest/gtest.h>
+
+#include "compare/normalize.h"
+#include "testing/capture.h"
+#include "testing/wad_builder.h"
+
+namespace varnek {
+namespace {
+
+using testing::CapturedOutput;
+using testing::leaf;
+using testing::makeNode;
+
+TEST(SamePartition, WorkedExamples) {
+  struct Case {
+    int16_t dx, dy, x1, y1, x2, y2;
+    bool same;
+    const char* written;
+  };
+  const Case cases[] = {
+      {3, 2, 10, 20, 16, 24, true, ""},
+      {3, 2, 0, 0, 9, 6, true, ""},
+      {7, 143, 0, 0, 5, 102, true, ""},
+      {1000, 1, 0, 0, 1, 0, false, "tx = 0.001  ty = 0\n"},
+      {8, 125, 0, 0, 5, 78, false, "tx = 0.625  ty = 0.624\n"},
+      {3, 2, 0, 0, 2, 1, false, "tx = 0.666667  ty = 0.5\n"},
+      {3, 2, 0, 0, 10, 0, false, ""},
+      {0, 1, 64, 0, 64, 256, true, ""},
+      {0, 1, 64, 0, 32, 0, false, ""},
+      {1, 0, 5, 7, -300, 7, true, ""},
+      {1, 0, 5, 7, 5, 8, false, ""},
+  };
+  for (const Case& c : cases) {
+    CapturedOutput captured;
+    Node a = makeNode(c.x1, c.y1, c.dx, c.dy, 0, 0);
+    Node b = makeNode(c.x2, c.y2, c.dx, c.dy, 0, 0);
+    EXPECT_EQ(samePartition(a, b, captured.output), c.same) << c.dx << "," << c.dy;
+    EXPECT_EQ(captured.sync().out, c.written) << c.dx << "," << c.dy;
+  }
+  CapturedOutput captured;
+  EXPECT_FALSE(samePartition(makeNode(0, 0, 3, 2, 0, 0), makeNode(0, 0, 2, 3, 0, 0),
+                             captured.output));
+}
+
+int32_t compareTrees(std::vector<Node> first, std::vector<Node> second, CapturedOutput& captured) {
+  normalizePartitions(static_cast<int32_t>(first.size()), first.data());
+  normalizePartitions(static_cast<int32_t>(second.size()), second.data());
+  int32_t result = compareSubtrees(first, second, static_cast<int32_t>(first.size()) - 1,
+                                   static_cast<int32_t>(second.size()) - 1, captured.output);
+  captured.sync();
+  return result;
+}
+
+TEST(CompareSubtrees, WorkedExample) {
+  std::vector<Node> first = {
+      makeNode(0, 0, 0, 1, leaf(0), leaf(1)),
+      makeNode(64, 64, 1, 0, leaf(2), leaf(3)),
+      makeNode(0, 64, 1, 0, 0, 1),
+  };
+  std::vector<Node> second = {
+      makeNode(32, 0, 0, 1, leaf(0), leaf(1)),
+      makeNode(64, 100, 1, 0, leaf(3), leaf(4)),
+      makeNode(64, 64, 1, 0, leaf(2), 1),
+      makeNode(0, 64, 1, 0, 0, 2),
+  };
+  CapturedOutput captured;
+  EXPECT_EQ(compareTrees(first, second, captured), 2);
+  EXPECT_EQ(captured.out,
+            "\nR:"
+            "\n    0 - (    0,    0) (    0,    1) L: S     1 R: S     0"
+            "\n    0 - (   32,    0) (    0,    1) L: S     1 R: S     0"
+            "\nLL: Leaf != Node");
+}
+
+TEST(CompareSubtrees, SameTreeStoredDifferentlyMatches) {
+  std::vector<Node> first = {
+      makeNode(0, 0, 0, 64, leaf(0), leaf(1)),
+      makeNode(128, 64, 64, 0, leaf(2), leaf(3)),
+      makeNode(64, 0, 0, 128, 1, 0),
+  };
+  // Other order, other lengths and orientations, other leaves and boxes.
+  std::vector<Node> second = {
+      makeNode(256, 64, -32, 0, leaf(9), leaf(8)),
+      makeNode(0, 512, 0, -8, leaf(7), leaf(6)),
+      makeNode(64, 32, 0, 16, 0, 1),
+  };
+  second[0].bbox[1][2] = 99;
+  CapturedOutput captured;
+  EXPECT_EQ(compareTrees(first, second, captured), 0);
+  EXPECT_EQ(captured.out, "");
+}
+
+TEST(CompareSubtrees, DifferingRoots) {
+  CapturedOutput captured;
+  std::vector<Node> first = {makeNode(0, 0, 1, 0, leaf(0), leaf(1)), makeNode(0, 0, 0, 1, leaf(0), 0)};
+  std::vector<Node> second = {makeNode(0, 0, 1, 0, leaf(0), leaf(1)), makeNode(8, 0, 0, 1, leaf(0), 0)};
+  EXPECT_EQ(compareTrees(first, second, captured), 1);
+  EXPECT_EQ(captured.out,
+            "\n:"
+            "\n    1 - (    0,    0) (    0,    1) L: N     0 R: S     0"
+            "\n    1 - (    8,    0) (    0,    1) L: N     0 R: S     0");
+}
+
+TEST(CompareSubtrees, NodeAgainstLeafAtTheRoot) {
+  CapturedOutput captured;
+  std::vector<Node> nodes(2, makeNode(0, 0, 1, 0, leaf(0), leaf(1)));
+  EXPECT_EQ(compareSubtrees(nodes, nodes, 1, 0x8000, captured.output), 1);
+  EXPECT_EQ(captured.sync().out, "\n: Leaf != Node");
+}
+
+TEST(CompareSubtrees, MoreThan32768NodesMakeTheRootALeaf) {
+  std::vector<Node> big(32770, makeNode(0, 0, 1, 0, leaf(0), leaf(1)));
+  std::vector<Node> small(3, makeNode(0, 0, 1, 0, leaf(0), leaf(1)));
+  CapturedOutput captured;
+  // 32769 has bit 15 set: a subsector reference.
+  EXPECT_EQ(compareSubtrees(big, big, 32769, 32769, captured.output), 0);
+  EXPECT_EQ(compareSubtrees(big, small, 32769, 2, captured.output), 1);
+  EXPECT_EQ(captured.sync().out, "\n: Leaf != Node");
+}
+
+TEST(CompareSubtrees, CyclesEndAndAreReported) {
+  // Node 1 (root) -> node 0 -> node 1 again, on the left side.
+  std::vector<Node> cyclic = {makeNode(0, 0, 1, 0, leaf(0), 1), makeNode(0, 0, 0, 1, leaf(1), 0)};
+  CapturedOutput captured;
+  EXPECT_EQ(compareTrees(cyclic, cyclic, captured), 1);
+  EXPECT_EQ(captured.out, "\nLL: Node reached twice");
+}
+
+TEST(CompareSubtrees, SharedSubtreesAreComparedOnce) {
+  // Each node's two children are the same node, 2000 deep: a walk that
+  // revisits shared subtrees would take 2^2000 steps.
+  const int depth = 2000;
+  std::vector<Node> chain;
+  chain.push_back(makeNode(0, 0, 1, 0, leaf(0), leaf(1)));
+  for (int i = 1; i < depth; ++i) {
+    chain.push_back(makeNode(0, static_cast<int16_t>(i), 1, 0, static_cast<uint16_t>(i - 1),
+                             static_cast<uint16_t>(i - 1)));
+  }
+  CapturedOutput captured;
+  // Down the 'R' side every node is new; every 'L' turn meets a node seen,
+  // the deepest turn first.
+  EXPECT_EQ(compareTrees(chain, chain, captured), depth - 1);
+  const std::string piece = "L: Node reached twice";
+  const std::string first = "\n" + std::string(depth - 2, 'R') + piece;
+  EXPECT_EQ(captured.out.substr(0, first.size()), first);
+  EXPECT_EQ(captured.out.substr(captured.out.size() - piece.size() - 1), "\n" + piece);
+  size_t pieces = 0;
+  for (size_t at = captured.out.find(piece); at != std::string::npos;
+       at = captured.out.find(piece, at + 1)) {
+    ++pieces;
+  }
+  EXPECT_EQ(pieces, static_cast<size_t>(depth - 1));
+}
+
+TEST(PrintNode, ShowsLeftThenRight) {
+  CapturedOutput captured;
+  printNode(makeNode(-1234, 5, 3, -2, leaf(7), 12), 40000, captured.output);
+  EXPECT_EQ(captured.sync().out, "\n40000 - (-1234,    5) (    3,   -2) L: N    12 R: S     7");
+}
+
+}  // namespace
+}  // namespace varnek
