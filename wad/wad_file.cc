@@ -40,6 +40,10 @@ void WadFile::open(Output& output) {
     status = OpenStatus::Missing;
     return;
   }
+  // Every read asks for exactly the bytes it needs, at a place chosen by a
+  // seek: a stream buffer would only fetch bytes around them that nothing
+  // uses, and fetch them again after the next seek.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
   // Every count and offset is checked against this size before use.
   if (std::fseek(stream, 0, SEEK_END) == 0) {
     long end = std::ftell(stream);
