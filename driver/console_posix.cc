@@ -26,7 +26,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -70,6 +69,9 @@ bool stdoutIsTty = false;
 bool inputEnded = false;
 // The terminal answered cursor position requests so far.
 bool reportAnswers = true;
+// Counts the continues after a stop, so that a wait for the terminal can tell
+// that it was stopped meanwhile.
+volatile sig_atomic_t continueCount = 0;
 // The width of the last screen read, to keep status text inside its row.
 int screenWidth = 0;
 
@@ -173,6 +175,7 @@ void onStopSignal(int) {
 // foreground, which continues it again).
 void onContinueSignal(int) {
   int savedErrno = errno;
+  continueCount = continueCount + 1;
   applyRunMode();
   errno = savedErrno;
 }
@@ -439,10 +442,19 @@ bool takeReport(int* row, int* column) {
 }
 
 bool askCursorPosition(int* row, int* column) {
+  int continues = continueCount;
   writeAll("\033[6n", 4);
   long long deadline = nowMs() + kReportWaitMs;
   for (;;) {
     if (takeReport(row, column)) return true;
+    if (continues != continueCount) {
+      // Stopped while waiting: the answer may have gone to the shell, and the
+      // time spent stopped is no sign of a silent terminal.  Ask again.
+      continues = continueCount;
+      writeAll("\033[6n", 4);
+      deadline = nowMs() + kReportWaitMs;
+      continue;
+    }
     long long left = deadline - nowMs();
     if (left <= 0 || inputEnded) return false;
     // Keep room for the report however much was typed meanwhile.
@@ -472,9 +484,13 @@ void writeAt(int column, int row, const char* text, size_t size, char fill, int 
 void openConsole() {
   lookForTerminal();
   if (ttyFd < 0) return;
-  struct stat out, tty;
-  stdoutIsTty = fstat(STDOUT_FILENO, &out) == 0 && fstat(ttyFd, &tty) == 0 &&
-                S_ISCHR(out.st_mode) && S_ISCHR(tty.st_mode) && out.st_rdev == tty.st_rdev;
+  // /dev/tty is a device of its own, whatever terminal it leads to, so its
+  // device number tells nothing.  A terminal is the controlling terminal of
+  // one session only: standard output is this terminal when it is a terminal
+  // of this process's session.
+  pid_t session = getsid(0);
+  stdoutIsTty = isatty(STDOUT_FILENO) && session != -1 && tcgetsid(STDOUT_FILENO) == session &&
+                tcgetsid(ttyFd) == session;
   if (tcgetattr(ttyFd, &savedMode) != 0) return;
   runMode = savedMode;
   runMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
