@@ -87,7 +87,8 @@ bool Level::isValid(Output& output) const {
     }
   }
 
-  if (slots[kNodesSlot].count < 2) fault("NODES structure is invalid\n");
+  // Through %s: a format without arguments is not a literal to clang.
+  if (slots[kNodesSlot].count < 2) fault("%s", "NODES structure is invalid\n");
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& node = nodes[i];
     const int index = static_cast<int>(i);
