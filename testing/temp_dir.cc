@@ -26,7 +26,8 @@ std::string TempDir::write(const std::string& name, const WadBuilder& wad) const
 std::string TempDir::writeBytes(const std::string& name, const Bytes& bytes) const {
   std::string full = file(name);
   if (std::FILE* out = std::fopen(full.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    // An empty vector may hold no buffer at all, and fwrite wants one.
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
   }
   return full;
