@@ -1,0 +1,323 @@
+"""varnek on a terminal: progress, status texts, keys and the terminal's mode
+on every way out.
+
+Run with VARNEK_BIN set to the varnek binary; console_probe is looked for
+next to it (tests/terminal/console_probe in the build directory) unless
+CONSOLE_PROBE names it.
+
+Cursor position request n is the n-th of the run: the first comes from the
+start of the run, then one per level, so level k of a run asks request k + 1.
+"""
+
+import os
+import re
+import signal
+import subprocess
+
+import pytest
+
+import terminal
+import wadgen
+
+LEVELS = 6
+DIFFERENCES_PER_LEVEL = 4  # a tree of depth 3 against its shifted twin
+
+
+def _binary(variable, fallback):
+    path = os.environ.get(variable) or fallback
+    if not path or not os.access(path, os.X_OK):
+        pytest.fail("%s does not name an executable: %r" % (variable, path))
+    return os.path.abspath(path)
+
+
+@pytest.fixture(scope="session")
+def varnek():
+    return _binary("VARNEK_BIN", None)
+
+
+@pytest.fixture(scope="session")
+def probe(varnek):
+    fallback = os.path.join(os.path.dirname(varnek), "tests", "terminal", "console_probe")
+    return _binary("CONSOLE_PROBE", fallback)
+
+
+@pytest.fixture(scope="session")
+def wads(tmp_path_factory):
+    """plain: LEVELS matching levels; shifted: the same with other leaves;
+    broken: MAP01 with two lines that name missing vertices."""
+    root = tmp_path_factory.mktemp("wads")
+    names = wadgen.map_names(LEVELS)
+    paths = {key: str(root / (key + ".wad")) for key in ("plain", "shifted", "broken")}
+    wadgen.write_wad(paths["plain"], [(n, wadgen.level_lumps()) for n in names])
+    wadgen.write_wad(paths["shifted"],
+                     [(n, wadgen.level_lumps(shifted_leaves=True)) for n in names])
+    wadgen.write_wad(paths["broken"], [("MAP01", wadgen.level_lumps(broken_lines=2))] +
+                     [(n, wadgen.level_lumps()) for n in names[1:]])
+    return paths
+
+
+def status_row(name, status, width):
+    text = "  %-8s: %s" % (name, status)
+    return text + " " * (width - len(text))
+
+
+def levels_shown(result):
+    """The level names of the progress lines, in screen order."""
+    return [m.group(1) for line in result.lines
+            for m in [re.match(r"  (MAP\d\d)  +:", line)] if m]
+
+
+def assert_mode_restored(result):
+    assert result.mode_after == result.mode_before
+
+
+# Status texts ---------------------------------------------------------------
+
+def test_status_fills_its_row_and_blanks_the_rest(varnek, wads):
+    result = terminal.run([varnek, wads["plain"], wads["plain"], "MAP01+MAP02"])
+    assert result.status == 0
+    rows = result.find("MAP0")
+    assert [result.row(i) for i in rows] == [
+        status_row("MAP01", "NODES Match", 80), status_row("MAP02", "NODES Match", 80)]
+    # Nothing of the position report is shown: the rows around are as written.
+    assert result.lines[rows[0] - 2:rows[1] + 2] == [
+        "Comparing: plain.wad and plain.wad", "",
+        "  MAP01   : NODES Match", "  MAP02   : NODES Match", ""]
+    assert_mode_restored(result)
+
+
+def test_findings_after_the_name_are_overwritten_and_the_cursor_stays(varnek, wads):
+    result = terminal.run([varnek, wads["broken"], wads["plain"], "MAP01+MAP02"])
+    assert result.status == 255  # -1 for MAP01, 0 for MAP02
+    first = result.find("MAP01")[0]
+    # The first finding stood after the name and gave way to the status; the
+    # findings below stay, and the next level comes after them.
+    assert result.lines[first:first + 6] == [
+        "  MAP01   : This level is not valid...",
+        "LINEDEFS[0].end vertex is invalid (99/2)",
+        "LINEDEFS[1].start vertex is invalid (99/2)",
+        "LINEDEFS[1].end vertex is invalid (99/2)",
+        "",
+        "  MAP02   : NODES Match"]
+    assert result.row(first) == status_row("MAP01", "This level is not valid... ", 80)
+    assert_mode_restored(result)
+
+
+def test_differences_leave_the_report_after_the_name(varnek, wads):
+    result = terminal.run([varnek, wads["plain"], wads["shifted"], "MAP01"], rows=40)
+    assert result.status == DIFFERENCES_PER_LEVEL
+    assert "NODES Match" not in "\n".join(result.lines)
+    first = result.find("MAP01")[0]
+    # No status: what stood after the name stays (the report starts on the
+    # next row, with its line break).
+    assert result.row(first) == "  MAP01   : " + "#" * 68
+    assert len([l for l in result.lines if re.fullmatch(r"[RL]+:", l)]) == DIFFERENCES_PER_LEVEL
+
+
+def test_window_grown_between_levels_is_blanked_to_its_new_width(varnek, wads):
+    def grow(run, n, row, column):
+        if n == 3:  # while the second level asks: from the third level on
+            run.resize(24, 100)
+
+    result = terminal.run([varnek, wads["plain"], wads["plain"], "MAP01+MAP02+MAP03+MAP04"],
+                          on_request=grow)
+    assert result.status == 0
+    rows = result.find("MAP0")
+    assert result.row(rows[0]).startswith(status_row("MAP01", "NODES Match", 80))
+    assert [result.row(i) for i in rows[2:]] == [
+        status_row("MAP03", "NODES Match", 100), status_row("MAP04", "NODES Match", 100)]
+
+
+# Standard output elsewhere, no terminal at all ------------------------------
+
+GROUPS = ["MAP01+MAP02", "MAP01"]
+
+
+def _report_args(wads):
+    return [wads["plain"], wads["shifted"], GROUPS[0], wads["plain"], wads["plain"], GROUPS[1]]
+
+
+def _check_report(report):
+    """The report alone: headers with their two node lines, nothing else."""
+    assert report.startswith(b"\n")
+    lines = report[1:].split(b"\n")
+    node = rb" {0,4}\d+ - \( *-?\d+, *-?\d+\) \( *-?\d+, *-?\d+\) L: [SN] +\d+ R: [SN] +\d+"
+    for i in range(0, len(lines), 3):
+        assert re.fullmatch(rb"[RL]*:", lines[i]), lines[i]
+        assert re.fullmatch(node, lines[i + 1]) and re.fullmatch(node, lines[i + 2])
+    assert len(lines) == 3 * 2 * DIFFERENCES_PER_LEVEL
+
+
+def test_redirected_output_holds_only_the_report(varnek, wads, tmp_path):
+    out = str(tmp_path / "report.txt")
+    result = terminal.run([varnek] + _report_args(wads), stdout_path=out)
+    assert result.status == 2 * DIFFERENCES_PER_LEVEL
+    _check_report(result.stdout_bytes)
+    # Progress stays on the terminal; no status is written anywhere, and the
+    # screen is not even asked for its cursor after the start.
+    assert levels_shown(result) == ["MAP01", "MAP02", "MAP01"]
+    assert "NODES Match" not in "\n".join(result.lines)
+    assert result.cpr_count == 0
+    assert_mode_restored(result)
+
+
+def test_without_a_terminal_the_run_is_the_same(varnek, wads, tmp_path):
+    out = str(tmp_path / "report.txt")
+    with_terminal = terminal.run([varnek] + _report_args(wads), stdout_path=out)
+    alone = subprocess.run([varnek] + _report_args(wads), stdin=subprocess.DEVNULL,
+                           capture_output=True, start_new_session=True,
+                           timeout=terminal.HANG_SECONDS)
+    assert alone.returncode == with_terminal.status
+    assert alone.stdout == with_terminal.stdout_bytes
+    assert alone.stderr == b"Compare Version 1.0\n\n"
+
+
+def test_without_a_terminal_findings_and_status_are_unchanged(varnek, wads):
+    alone = subprocess.run([varnek, wads["broken"], wads["plain"], "MAP01+MAP02"],
+                           stdin=subprocess.DEVNULL, capture_output=True,
+                           start_new_session=True, timeout=terminal.HANG_SECONDS)
+    assert alone.returncode == 255
+    assert alone.stdout == b""
+    assert alone.stderr == (b"Compare Version 1.0\n\n"
+                            b"LINEDEFS[0].start vertex is invalid (99/2)\n"
+                            b"LINEDEFS[0].end vertex is invalid (99/2)\n"
+                            b"LINEDEFS[1].start vertex is invalid (99/2)\n"
+                            b"LINEDEFS[1].end vertex is invalid (99/2)\n")
+
+
+# Keys -------------------------------------------------------------------------
+
+def _two_groups(varnek, wads):
+    return [varnek, wads["plain"], wads["plain"], wads["plain"], wads["plain"]]
+
+
+ALL = ["MAP%02d" % (i + 1) for i in range(LEVELS)]
+
+
+# One key is read after each level: a second Escape ends the next group.
+@pytest.mark.parametrize("keys, shown", [
+    (b"\x1b", ALL[:2] + ALL),                            # Escape
+    (b"\x1b\x1b", ALL[:2] + ALL[:1]),                     # Escape twice
+    (b"x", ALL + ALL),                                   # another key
+    (b"\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA", ALL + ALL),       # cursor keys, CSI and SS3
+    (b"\x1b[1;5A\x1b[15~\x1b[6~\x1bOP", ALL + ALL),       # Ctrl+Up, F5, Page Down, F1
+    (b"\x1bx", ALL + ALL),                                # Alt+x
+    (b"\x1b[Ax\x1b", ALL[:4] + ALL),                      # Escape after two other keys
+], ids=["escape", "escape-twice", "letter", "cursor-keys", "other-sequences", "alt-key",
+        "escape-third"])
+def test_keys_typed_during_a_level(varnek, wads, keys, shown):
+    def press(run, n, row, column):
+        if n == 3:  # while the second level asks for its position
+            run.type(keys)
+
+    result = terminal.run(_two_groups(varnek, wads), rows=40, on_request=press)
+    assert result.status == 0
+    assert levels_shown(result) == shown
+    # Every level that ran shows its status: the keys did not disturb the report.
+    assert len(result.find("NODES Match")) == len(shown)
+    assert_mode_restored(result)
+
+
+@pytest.mark.parametrize("keys", [b"\x1b", b"\x1b\x1b\x1b", b"\x1b[A"])
+def test_keys_typed_before_the_run_are_dropped(varnek, wads, keys):
+    result = terminal.run(_two_groups(varnek, wads), rows=40, typed_before=keys)
+    assert result.status == 0
+    assert levels_shown(result) == ALL + ALL
+
+
+def test_silent_terminal_is_asked_once_and_the_run_goes_on(varnek, wads):
+    result = terminal.run(_two_groups(varnek, wads), rows=40, answer=False)
+    assert result.status == 0
+    assert result.cpr_count == 1
+    assert levels_shown(result) == ALL + ALL
+    assert "NODES Match" not in "\n".join(result.lines)
+    assert_mode_restored(result)
+
+
+# Codes of readKey, through the probe: each key as the terminal sends it and
+# the codes it gives.
+KEY_CODES = [
+    (b"\x1b[A", [0x415B1B]), (b"\x1b[B", [0x425B1B]),
+    (b"\x1b[C", [0x435B1B]), (b"\x1b[D", [0x445B1B]),
+    (b"\x1bOA", [0x415B1B]), (b"\x1b[1;5D", [0x445B1B]),
+    (b"\x1b[H", [0x475B1B]), (b"\x1b[3~", [0x535B1B]), (b"\x1b[6~", [0x515B1B]),
+    (b"\x1b[24~", [0x865B1B]),
+    (b"\x1bOP", [0, 0x3B]), (b"\x1b[15~", [0, 0x3F]),
+    (b"\x1b[5u", [0x755B1B]),          # a sequence of no known key
+    (b"\x1bx", [0, ord("x")]),         # Alt+x
+    (b"\r", [13]), (b"q", [ord("q")]), (b"\x01", [1]),
+    (b"\x1b\x1b[A", [27, 0x415B1B]),
+    (b"\x1b", [27]),                   # last: a lone Escape is told by the pause after it
+]
+
+
+def test_key_codes(probe):
+    typed = b"".join(keys for keys, _ in KEY_CODES)
+    expected = [code for _, codes in KEY_CODES for code in codes]
+
+    def press(run, n, row, column):
+        if n == 1:
+            run.type(typed)  # the answer to the request follows the keys
+
+    result = terminal.run([probe, "keys", str(len(expected))], rows=60, on_request=press)
+    assert result.status == 0
+    shown = [int(m.group(1), 16) if m.group(1) != "0" else 0 for line in result.lines
+             for m in [re.fullmatch(r"key (0x[0-9a-f]+|0)", line)] if m]
+    assert shown == expected
+    assert result.lines[len(expected)] == "done"
+    assert_mode_restored(result)
+
+
+# Ways out -------------------------------------------------------------------
+
+@pytest.mark.parametrize("key", [b"\x03", b"\x1c"], ids=["ctrl-c", "ctrl-backslash"])
+def test_interrupt_key_ends_the_run_with_minus_one(varnek, wads, key):
+    def interrupt(run, n, row, column):
+        if n == 3:
+            run.type(key)
+            return False  # the program ends while it waits
+
+    result = terminal.run(_two_groups(varnek, wads), on_request=interrupt)
+    assert result.status == 255
+    assert levels_shown(result) == ALL[:2]
+    # "\r\n" ended the interrupted line.
+    assert (result.screen.cursor.y, result.screen.cursor.x) == (result.find("MAP02")[0] + 1, 0)
+    assert_mode_restored(result)
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGHUP])
+def test_deadly_signal_restores_and_kills(varnek, wads, sig):
+    def kill(run, n, row, column):
+        if n == 3:
+            run.signal(sig)
+            return False
+
+    result = terminal.run(_two_groups(varnek, wads), on_request=kill)
+    assert result.status == -sig
+    assert_mode_restored(result)
+
+
+def test_fault_restores_and_dies_of_it(probe):
+    def press(run, n, row, column):
+        run.type(b"k")
+
+    result = terminal.run([probe, "fault"], on_request=press)
+    assert result.status == -signal.SIGSEGV
+    assert_mode_restored(result)
+
+
+def test_stop_gives_the_terminal_back_and_continue_takes_it_again(varnek, wads):
+    def stop(run, n, row, column):
+        if n == 3:
+            run.type(b"\x1a")  # Ctrl+Z while the second level asks
+            return False
+        if n == 4:
+            run.type(b"\x1b")  # asked again after fg: Escape must be read as a key
+
+    result = terminal.run(_two_groups(varnek, wads), rows=40, on_request=stop)
+    assert result.mode_stopped == result.mode_before
+    assert result.status == 0
+    assert levels_shown(result) == ALL[:2] + ALL
+    assert len(result.find("NODES Match")) == 2 + LEVELS
+    assert "^[" not in "\n".join(result.lines)  # no echo after continue
+    assert_mode_restored(result)
