@@ -1,0 +1,26 @@
+# Cross build for Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64, or
+# g++-mingw-w64-i686 with -DVARNEK_MINGW_TRIPLET=i686-w64-mingw32).
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVARNEK_TESTS=OFF
+set(CMAKE_SYSTEM_NAME Windows)
+set(VARNEK_MINGW_TRIPLET x86_64-w64-mingw32 CACHE STRING "MinGW-w64 target triplet")
+if(VARNEK_MINGW_TRIPLET MATCHES "^i686")
+  set(CMAKE_SYSTEM_PROCESSOR x86)
+else()
+  set(CMAKE_SYSTEM_PROCESSOR AMD64)
+endif()
+
+set(CMAKE_C_COMPILER ${VARNEK_MINGW_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${VARNEK_MINGW_TRIPLET}-g++)
+set(CMAKE_RC_COMPILER ${VARNEK_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VARNEK_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Lets CTest and add_custom_command run the built programs where Wine is.
+find_program(VARNEK_WINE NAMES wine wine64)
+if(VARNEK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VARNEK_WINE})
+endif()
