@@ -1,0 +1,249 @@
+// Writes the inputs of the whole-process benchmark into a folder.
+//
+//   make_inputs DIR lumps SCALE    DIR/lumps_base.wad, DIR/lumps_patch.wad
+//     An IWAD of 65,536 x SCALE lumps (one small level, MAP01, and plain
+//     lumps of 0 to 511 bytes) and a PWAD of as many lumps merged over it:
+//     the same level again (replaced in place), every other plain lump
+//     replacing one of the IWAD's (in scattered order), the others new.
+//   make_inputs DIR sectors SCALE  DIR/heretic_base.wad, DIR/heretic_sectors.wad
+//     A Heretic main WAD (marker M_HTIC, 1,000 flats of 4,096 bytes, E1M1)
+//     and a PWAD without markers whose level E1M1 has 60,000 x SCALE sectors,
+//     each naming flats of the main WAD: its style is inferred.
+//   make_inputs DIR nodes SCALE    DIR/nodes_a.wad, DIR/nodes_b.wad
+//     50 levels whose trees hold 4,096 x SCALE - 1 nodes each (SCALE 8 gives
+//     32,767, the most a tree can have with its root below 0x8000), and the
+//     same 50 trees as another builder might store them: other node order,
+//     longer or reversed directions (children swapped with them), points
+//     moved along their lines, other subsector numbers.  They match.
+//
+// Nothing here comes from game data.  Deterministic: the same arguments give
+// the same bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testing/wad_builder.h"
+
+using namespace varnek;
+using namespace varnek::testing;
+
+namespace {
+
+// A small fixed generator, so that the inputs do not depend on the library.
+struct Random {
+  uint64_t state;
+  uint32_t next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+};
+
+std::string hexName(char prefix, uint32_t number) {
+  char name[9];
+  std::snprintf(name, sizeof name, "%c%06X", prefix, number & 0xFFFFFFu);
+  return name;
+}
+
+Bytes filler(Random& random) {
+  Bytes data(random.below(512));
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random.next());
+  return data;
+}
+
+// A tree of two nodes: enough for a level that validates and matches.
+TestLevel smallLevel() {
+  return TestLevel::withNodes({makeNode(0, 0, 0, 64, leaf(0), leaf(1)),
+                               makeNode(64, 0, 0, 128, leaf(2), 0)});
+}
+
+bool writeLumps(const std::string& dir, uint32_t scale) {
+  const uint32_t total = 65536 * scale;
+  const uint32_t plain = total - 11;  // the level takes 11 entries
+  Random random{1};
+  WadBuilder base("IWAD");
+  smallLevel().addTo(base, "MAP01");
+  for (uint32_t i = 0; i < plain; ++i) base.lump(hexName('B', i), filler(random));
+
+  WadBuilder patch("PWAD");
+  smallLevel().addTo(patch, "MAP01");
+  for (uint32_t i = 0; i < plain; ++i) {
+    // Odd entries replace an IWAD lump far from their own position.
+    std::string name = i % 2 == 1 ? hexName('B', random.below(plain)) : hexName('P', i);
+    patch.lump(name, filler(random));
+  }
+  return base.writeTo(dir + "/lumps_base.wad") && patch.writeTo(dir + "/lumps_patch.wad");
+}
+
+bool writeSectors(const std::string& dir, uint32_t scale) {
+  constexpr uint32_t kFlats = 1000;
+  Random random{2};
+  WadBuilder base("IWAD");
+  base.lump("M_HTIC", Bytes(64, 0));
+  smallLevel().addTo(base, "E1M1");
+  base.lump("F_START");
+  for (uint32_t i = 0; i < kFlats; ++i) {
+    char name[9];
+    std::snprintf(name, sizeof name, "FLAT%04u", i);
+    base.lump(name, Bytes(4096, static_cast<uint8_t>(i)));
+  }
+  base.lump("F_END");
+
+  const uint32_t count = 60000 * scale;
+  TestLevel level = smallLevel();
+  level.sectors.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    char floor[9];
+    char ceiling[9];
+    std::snprintf(floor, sizeof floor, "FLAT%04u", random.below(kFlats));
+    std::snprintf(ceiling, sizeof ceiling, "FLAT%04u", random.below(kFlats));
+    Bytes one = encodeSectors(1, floor, ceiling);
+    level.sectors.insert(level.sectors.end(), one.begin(), one.end());
+  }
+  WadBuilder patch("PWAD");
+  level.addTo(patch, "E1M1");
+  return base.writeTo(dir + "/heretic_base.wad") && patch.writeTo(dir + "/heretic_sectors.wad");
+}
+
+// One partition line per tree node, children in post order (root last), as
+// node builders store them.  `line[i]` is the reduced direction and a point
+// of the line of node i of the post order.
+struct Tree {
+  std::vector<Node> nodes;
+};
+
+int16_t clamp16(int32_t value) {
+  return static_cast<int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}
+
+// A complete tree of `count` nodes (count = 2^d - 1) in post order; leaves
+// are numbered left to right.
+Tree makeTree(uint32_t count, Random& random) {
+  Tree tree;
+  tree.nodes.resize(count);
+  uint32_t nextNode = 0;
+  uint32_t nextLeaf = 0;
+  // Iterative post order over the implicit heap layout (1-based).
+  struct Frame {
+    uint32_t heap;
+    int state;
+    uint16_t right;
+  };
+  std::vector<uint16_t> done;  // node index of each finished heap position
+  std::vector<Frame> stack{{1, 0, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    const bool internal = frame.heap <= count;
+    if (!internal) {
+      done.push_back(leaf(static_cast<uint16_t>(nextLeaf++)));
+      stack.pop_back();
+      continue;
+    }
+    if (frame.state == 0) {
+      frame.state = 1;
+      stack.push_back({frame.heap * 2, 0, 0});
+    } else if (frame.state == 1) {
+      frame.state = 2;
+      frame.right = done.back();
+      done.pop_back();
+      stack.push_back({frame.heap * 2 + 1, 0, 0});
+    } else {
+      const uint16_t left = done.back();
+      done.pop_back();
+      // Small reduced directions, so that the other builder can lengthen them.
+      int16_t dx = static_cast<int16_t>(random.below(17)) - 8;
+      int16_t dy = static_cast<int16_t>(random.below(17)) - 8;
+      if (dx == 0 && dy == 0) dx = 1;
+      const int16_t x = static_cast<int16_t>(random.below(16384)) - 8192;
+      const int16_t y = static_cast<int16_t>(random.below(16384)) - 8192;
+      const uint32_t index = nextNode++;
+      tree.nodes[index] = makeNode(x, y, dx, dy, frame.right, left);
+      stack.pop_back();
+      done.push_back(static_cast<uint16_t>(index));
+    }
+  }
+  return tree;
+}
+
+// The same tree as another builder might write it.
+std::vector<Node> restore(const Tree& tree, uint32_t leaves, Random& random) {
+  const uint32_t count = static_cast<uint32_t>(tree.nodes.size());
+  // A new place for every node but the root, which stays last.
+  std::vector<uint32_t> place(count);
+  for (uint32_t i = 0; i < count; ++i) place[i] = i;
+  for (uint32_t i = count - 1; i > 1; --i) std::swap(place[i - 1], place[random.below(i)]);
+  std::vector<uint32_t> leafPlace(leaves);
+  for (uint32_t i = 0; i < leaves; ++i) leafPlace[i] = i;
+  for (uint32_t i = leaves; i > 1; --i) std::swap(leafPlace[i - 1], leafPlace[random.below(i)]);
+  auto moved = [&](uint16_t child) -> uint16_t {
+    if (child & 0x8000) return leaf(static_cast<uint16_t>(leafPlace[child & 0x7FFF]));
+    return static_cast<uint16_t>(place[child]);
+  };
+  std::vector<Node> out(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    Node node = tree.nodes[i];
+    const int32_t step = static_cast<int32_t>(random.below(5)) - 2;
+    node.x = clamp16(node.x + step * node.dx);
+    node.y = clamp16(node.y + step * node.dy);
+    const int32_t factor = 1 + static_cast<int32_t>(random.below(8));
+    node.dx = static_cast<int16_t>(node.dx * factor);
+    node.dy = static_cast<int16_t>(node.dy * factor);
+    node.child[0] = moved(node.child[0]);
+    node.child[1] = moved(node.child[1]);
+    if (random.below(2) == 1) {
+      node.dx = static_cast<int16_t>(-node.dx);
+      node.dy = static_cast<int16_t>(-node.dy);
+      std::swap(node.child[0], node.child[1]);
+      std::swap(node.bbox[0], node.bbox[1]);
+    }
+    out[place[i]] = node;
+  }
+  return out;
+}
+
+bool writeNodes(const std::string& dir, uint32_t scale) {
+  const uint32_t count = 4096 * scale - 1;
+  Random random{3};
+  WadBuilder a("IWAD");
+  WadBuilder b("PWAD");
+  for (int map = 1; map <= 50; ++map) {
+    char name[9];
+    std::snprintf(name, sizeof name, "MAP%02d", map);
+    Tree tree = makeTree(count, random);
+    TestLevel::withNodes(tree.nodes).addTo(a, name);
+    TestLevel::withNodes(restore(tree, count + 1, random)).addTo(b, name);
+  }
+  return a.writeTo(dir + "/nodes_a.wad") && b.writeTo(dir + "/nodes_b.wad");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_inputs DIR lumps|sectors|nodes SCALE\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const std::string kind = argv[2];
+  const long scale = std::strtol(argv[3], nullptr, 10);
+  if (scale < 1 || scale > 8) {
+    std::fprintf(stderr, "make_inputs: SCALE runs from 1 to 8\n");
+    return 2;
+  }
+  bool ok = false;
+  if (kind == "lumps") {
+    ok = writeLumps(dir, static_cast<uint32_t>(scale));
+  } else if (kind == "sectors") {
+    ok = writeSectors(dir, static_cast<uint32_t>(scale));
+  } else if (kind == "nodes") {
+    ok = writeNodes(dir, static_cast<uint32_t>(scale));
+  } else {
+    std::fprintf(stderr, "make_inputs: unknown case %s\n", kind.c_str());
+    return 2;
+  }
+  if (!ok) std::fprintf(stderr, "make_inputs: cannot write into %s\n", dir.c_str());
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,106 @@
+#!/bin/sh
+# Whole-process benchmark: times varnek against `cat` on the same files, and
+# reports the bytes varnek reads from its inputs against the bytes the
+# comparison needs, and its peak memory.
+#
+#   bench/run.sh [BUILD_DIR] [SCALES]
+#
+# BUILD_DIR (default build) must hold varnek and bench/make_inputs, built
+# with -DVARNEK_BENCHMARKS=ON.  SCALES (default "1 2 4 8") are the sizes of
+# the generated cases.  Needs hyperfine, strace, python3 and GNU time
+# (/usr/bin/time); the freedoom2 case also needs the freedoom and zdbsp
+# packages and is skipped without them.  Inputs are built in a temporary
+# folder, removed at the end.
+set -eu
+
+build=${1:-build}
+scales=${2:-"1 2 4 8"}
+here=$(cd "$(dirname "$0")" && pwd)
+varnek=$(cd "$build" && pwd)/varnek
+make_inputs=$(cd "$build" && pwd)/bench/make_inputs
+freedoom2=/usr/share/games/doom/freedoom2.wad
+runs=${VARNEK_BENCH_RUNS:-10}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# Bytes read from the files named on the command line: the sum of what
+# every read of a descriptor opened on one of them returned.
+bytes_read() {
+  strace -f -qq -e trace=openat,read,pread64,close -o "$work/trace" "$varnek" "$@" \
+    > /dev/null 2>&1 || true
+  python3 - "$work/trace" "$@" <<'PY'
+import re, sys
+files = set()
+for spec in sys.argv[2:4]:
+    files.update(spec.split('+'))
+open_fds, total = set(), 0
+for line in open(sys.argv[1]):
+    m = re.search(r'openat\([^,]+, "([^"]+)".*\) = (\d+)', line)
+    if m:
+        if m.group(1) in files:
+            open_fds.add(m.group(2))
+        continue
+    m = re.search(r'(?:read|pread64)\((\d+),.*\) = (\d+)', line)
+    if m and m.group(1) in open_fds:
+        total += int(m.group(2))
+        continue
+    m = re.search(r'close\((\d+)\)', line)
+    if m:
+        open_fds.discard(m.group(1))
+print(total)
+PY
+}
+
+peak_kib() {
+  /usr/bin/time -f %M "$varnek" "$@" 2>&1 > /dev/null | tail -n 1
+}
+
+# mean seconds of a command, from hyperfine's JSON export
+mean_of() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["mean"])' "$@"
+}
+
+printf '%-20s %9s %10s %8s %7s %11s %11s %9s %8s\n' \
+  case input_MB varnek_ms cat_ms ratio bytes_read bytes_need read/need peak_MB
+measure() {
+  label=$1 spec1=$2 spec2=$3
+  shift 3
+  # "$@": the files cat reads, each once
+  hyperfine -N -w 3 -r "$runs" --export-json "$work/h.json" --output=null -i \
+    "$varnek $spec1 $spec2" "cat $*" > /dev/null 2>&1
+  v=$(mean_of "$work/h.json" 0)
+  c=$(mean_of "$work/h.json" 1)
+  size=$(cat "$@" | wc -c)
+  read=$(bytes_read "$spec1" "$spec2")
+  need=$(python3 "$here/wad_needs.py" "$spec1" "$spec2")
+  peak=$(peak_kib "$spec1" "$spec2")
+  python3 -c '
+import sys
+label, size, v, c, read, need, peak = sys.argv[1:]
+v, c = float(v), float(c)
+print("%-20s %9.1f %10.2f %8.2f %7.2f %11d %11d %9.3f %8.1f" % (label, int(size) / 1e6,
+      v * 1e3, c * 1e3, v / c, int(read), int(need), int(read) / int(need), int(peak) / 1024))
+' "$label" "$size" "$v" "$c" "$read" "$need" "$peak"
+}
+
+cd "$work"
+if [ -r "$freedoom2" ] && command -v zdbsp > /dev/null; then
+  cp "$freedoom2" freedoom2.wad
+  zdbsp -o rebuilt.wad freedoom2.wad > /dev/null 2>&1
+  measure freedoom2-vs-zdbsp freedoom2.wad rebuilt.wad freedoom2.wad rebuilt.wad
+  rm -f freedoom2.wad rebuilt.wad
+fi
+for scale in $scales; do
+  "$make_inputs" . lumps "$scale"
+  measure "lumps-${scale}x" lumps_base.wad+lumps_patch.wad lumps_base.wad+lumps_patch.wad \
+    lumps_base.wad lumps_patch.wad
+  rm -f lumps_*.wad
+  "$make_inputs" . sectors "$scale"
+  measure "sectors-${scale}x" heretic_base.wad+heretic_sectors.wad \
+    heretic_base.wad+heretic_sectors.wad heretic_base.wad heretic_sectors.wad
+  rm -f heretic_*.wad
+  "$make_inputs" . nodes "$scale"
+  measure "nodes-${scale}x" nodes_a.wad nodes_b.wad nodes_a.wad nodes_b.wad
+  rm -f nodes_*.wad
+done
