@@ -4,6 +4,8 @@
 //
 //   console_probe keys N    reads N keys and prints the code of each
 //   console_probe fault     waits for a key, then dies of a segmentation fault
+//   console_probe bare-fault  dies of the same fault without the console
+//                             module, to show how the process dies without it
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     varnek::initConsole();
     return dieOfFault();
   }
-  std::fprintf(stderr, "usage: console_probe keys N | console_probe fault\n");
+  if (argc == 2 && std::strcmp(argv[1], "bare-fault") == 0) return dieOfFault();
+  std::fprintf(stderr, "usage: console_probe keys N | fault | bare-fault\n");
   return 2;
 }

@@ -302,7 +302,13 @@ def test_fault_restores_and_dies_of_it(probe):
         run.type(b"k")
 
     result = terminal.run([probe, "fault"], on_request=press)
-    assert result.status == -signal.SIGSEGV
+    # Without the console module the process dies the same way: of SIGSEGV,
+    # or through a sanitizer's report when one is built in.
+    alone = subprocess.run([probe, "bare-fault"], stdin=subprocess.DEVNULL,
+                           capture_output=True, start_new_session=True,
+                           timeout=terminal.HANG_SECONDS)
+    assert alone.returncode in (-signal.SIGSEGV, 1)
+    assert result.status == alone.returncode
     assert_mode_restored(result)
 
 
