@@ -1,0 +1,107 @@
+// Two arbitrary NODES arrays in levels whose other lumps are sound, so that
+// inputs get past the checks and into the walk: validation, normalization
+// and the comparison of the two trees from their roots, output dropped.
+//
+// Input: one flags byte, the first array's record count (16 bits, little
+// endian; cut to what the input holds), then 28-byte NODES records, the
+// first array's followed by the second's.  Flag bit 0 brings every node
+// reference into its array (reference mod node count), which lets the
+// fuzzer reach deep trees without first learning the counts, and every
+// subsector reference into the level's subsectors.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/bytes.h"
+#include "common/output.h"
+#include "compare/normalize.h"
+#include "compare/tree_compare.h"
+#include "level/level.h"
+
+namespace {
+
+using namespace varnek;
+
+constexpr size_t kPrefix = 3;
+// Few enough to check quickly; subsector numbers play no part in the walk.
+constexpr uint32_t kSubSectors = 256;
+
+std::vector<Node> decodeNodes(const uint8_t* bytes, size_t count, bool fold) {
+  std::vector<Node> nodes(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* r = bytes + i * kNodeSize;
+    Node& n = nodes[i];
+    n.x = readI16(r);
+    n.y = readI16(r + 2);
+    n.dx = readI16(r + 4);
+    n.dy = readI16(r + 6);
+    std::memcpy(n.bbox, r + 8, 16);
+    n.child[0] = readU16(r + 24);
+    n.child[1] = readU16(r + 26);
+    if (!fold) continue;
+    for (uint16_t& child : n.child) {
+      if ((child & kSubSectorBit) == 0) {
+        child = static_cast<uint16_t>(child % count);
+      } else {
+        child = static_cast<uint16_t>(kSubSectorBit | ((child & 0x7FFF) % kSubSectors));
+      }
+    }
+  }
+  return nodes;
+}
+
+// One line between two vertices, one sidedef in one sector, one seg and
+// kSubSectors subsectors; then the given nodes.
+void fillLevel(Level& level, std::vector<Node> nodes) {
+  auto setCount = [&](int slot, uint32_t count) {
+    level.slots[slot].found = true;
+    level.slots[slot].count = count;
+    level.slots[slot].byteSize = count * level.slots[slot].elementSize;
+  };
+  LineDef line;
+  line.start = 0;
+  line.end = 1;
+  line.sideDef[0] = 0;
+  line.sideDef[1] = 0xFFFF;
+  level.lineDefs = {line};
+  level.slots[kLineDefsSlot].elementSize = kLineDefSize[0];
+  setCount(kLineDefsSlot, 1);
+  level.sideDefs = {SideDef{0}};
+  setCount(kSideDefsSlot, 1);
+  setCount(kVertexesSlot, 2);
+  setCount(kSectorsSlot, 1);
+  level.segs = {Seg{0, 1, 0}};
+  setCount(kSegsSlot, 1);
+  level.subSectors.assign(kSubSectors, SubSector{1, 0});
+  setCount(kSubSectorsSlot, kSubSectors);
+  setCount(kNodesSlot, static_cast<uint32_t>(nodes.size()));
+  level.nodes = std::move(nodes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kPrefix) return 0;
+  const bool fold = (data[0] & 1) != 0;
+  const size_t records = (size - kPrefix) / kNodeSize;
+  const size_t first = std::min<size_t>(readU16(data + 1), records);
+  const uint8_t* bytes = data + kPrefix;
+
+  DiscardingOutput sink;
+  Output& output = sink.output;
+  Level level1(nullptr, "MAP01", output);
+  Level level2(nullptr, "MAP01", output);
+  std::vector<Node> nodes1 = decodeNodes(bytes, first, fold);
+  std::vector<Node> nodes2 = decodeNodes(bytes + first * kNodeSize, records - first, fold);
+  fillLevel(level1, std::move(nodes1));
+  fillLevel(level2, std::move(nodes2));
+  if (!level1.isValid(output) || !level2.isValid(output)) return 0;
+
+  normalizePartitions(static_cast<int32_t>(level1.nodes.size()), level1.nodes.data());
+  normalizePartitions(static_cast<int32_t>(level2.nodes.size()), level2.nodes.data());
+  const int32_t root1 = static_cast<int32_t>(level1.nodes.size()) - 1;
+  const int32_t root2 = static_cast<int32_t>(level2.nodes.size()) - 1;
+  compareSubtrees(level1.nodes, level2.nodes, root1, root2, output);
+  return 0;
+}

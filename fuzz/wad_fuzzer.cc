@@ -1,0 +1,93 @@
+// Arbitrary bytes as a WAD: the whole run of the tool over the input alone
+// and over a stack of two copies of it, in both orders, with every level of
+// the first stack selected, loaded, checked, normalized and compared; then
+// the input as a patch over a small Heretic main WAD, which is where a patch
+// without markers of its own is recognised by its flats.  All output is
+// dropped.
+//
+// WadFile opens paths, so each input is written once to a memory file,
+// which a symbolic link in this process's own temporary folder names.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "common/output.h"
+#include "driver/run.h"
+#include "testing/wad_builder.h"
+#include "wad/file_spec.h"
+
+namespace {
+
+std::string folder;
+std::string inputPath;
+int inputFd = -1;
+std::string basePath;
+
+void removeFolder() {
+  if (!inputPath.empty()) unlink(inputPath.c_str());
+  if (!basePath.empty()) unlink(basePath.c_str());
+  if (!folder.empty()) rmdir(folder.c_str());
+}
+
+void noConsole() {}
+bool noKey() { return false; }
+int noRead() { return 0; }
+
+// A Heretic main WAD: its marker, the flats its sectors name, one level.
+void writeBase() {
+  using namespace varnek::testing;
+  WadBuilder wad("IWAD");
+  wad.lump("M_HTIC").lump("FLOOR0_1").lump("CEIL1_1");
+  TestLevel::withNodes({makeNode(0, 0, 0, 1, leaf(0), leaf(1)),
+                        makeNode(0, 64, 1, 0, 0, leaf(2))})
+      .addTo(wad, "E1M1");
+  if (!wad.writeTo(basePath)) std::abort();
+}
+
+void run(std::string first, std::string second) {
+  using namespace varnek;
+  char* argv[] = {const_cast<char*>("varnek"), first.data(), second.data(), nullptr};
+  DiscardingOutput sink;
+  ConsoleControl console{noConsole, noConsole, noKey, noRead};
+  runComparison(3, argv, sink.output, console, PathSyntax::Posix);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/varnek-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  folder = pattern;
+  inputPath = folder + "/input.wad";
+  inputFd = memfd_create("varnek-fuzz-input", 0);
+  if (inputFd < 0 ||
+      symlink(("/proc/self/fd/" + std::to_string(inputFd)).c_str(), inputPath.c_str()) != 0) {
+    std::perror("memfd");
+    std::abort();
+  }
+  basePath = folder + "/base.wad";
+  writeBase();
+  std::atexit(removeFolder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (ftruncate(inputFd, 0) != 0) std::abort();
+  if (size != 0 && pwrite(inputFd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+
+  // A group whose first stack yields no level ends the run, so each group
+  // is a run of its own.
+  const std::string stacked = inputPath + "+" + inputPath;
+  run(inputPath, stacked);
+  run(stacked, inputPath);
+  run(basePath + "+" + inputPath, inputPath);
+  return 0;
+}
