@@ -47,9 +47,10 @@ int32_t runComparison(int argc, char* const* argv, Output& output, const Console
     printUsage(output);
     return -1;
   }
+  // The console records its state from the screen as it stands, banner included.
+  output.flush();
   console.init();
   // A key typed before the run never ends the first group.
-  output.flush();
   while (console.keyWaiting()) console.readKey();
 
   int32_t total = 0;
