@@ -125,11 +125,12 @@ void WadFile::readDirectory() {
 }
 
 void WadFile::classify() {
+  // Positions are inserted in directory order: a name's slot keeps the first.
   nameIndex_.reserve(directory.size());
   for (uint32_t i = 0; i < directory.size(); ++i) {
-    nameIndex_.emplace_back(lumpNameKey(directory[i].name), i);
+    bool inserted;
+    nameIndex_.insert(directoryNameKey(directory[i].name), i, i, &inserted);
   }
-  std::sort(nameIndex_.begin(), nameIndex_.end());
 
   for (const LumpEntry& entry : directory) {
     if (isLevelName(entry.name)) {
@@ -168,8 +169,7 @@ void WadFile::classify() {
 
 void WadFile::close() {
   lumpCache_.clear();
-  nameIndex_.clear();
-  nameIndex_.shrink_to_fit();
+  nameIndex_ = NameTable{};
   directory.clear();
   directory.shrink_to_fit();
   firstLevel = nullptr;
@@ -188,11 +188,8 @@ std::optional<uint32_t> WadFile::positionOf(const LumpEntry* entry) const {
 }
 
 const LumpEntry* WadFile::findFirst(const char* name) const {
-  uint64_t key = lumpNameKey(name);
-  auto found = std::lower_bound(nameIndex_.begin(), nameIndex_.end(),
-                                std::pair<uint64_t, uint32_t>(key, 0));
-  if (found == nameIndex_.end() || found->first != key) return nullptr;
-  return &directory[found->second];
+  const NameTable::Slot* found = nameIndex_.find(lumpNameKey(name));
+  return found == nullptr ? nullptr : &directory[found->first];
 }
 
 uint32_t WadFile::heldSize(const LumpEntry& entry) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "wad/name_table.h"
 
 namespace varnek {
 
@@ -102,9 +103,8 @@ class WadFile {
   uint64_t fileSize_ = 0;
   // Kept copies of lump data, by directory position.
   std::unordered_map<uint32_t, std::vector<uint8_t>> lumpCache_;
-  // (name key, position) pairs sorted by key, then position: the first entry
-  // of a name is the lower bound of its key.
-  std::vector<std::pair<uint64_t, uint32_t>> nameIndex_;
+  // The position of the first entry of each name key.
+  NameTable nameIndex_;
 };
 
 /// The first entry from `from` to `to` (both included) named `name`, or null.

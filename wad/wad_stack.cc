@@ -53,6 +53,7 @@ bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
 void WadStack::addDirectory(WadFile* wad, bool merge) {
   const uint32_t lumpCount = static_cast<uint32_t>(wad->directory.size());
   items.reserve(items.size() + lumpCount);
+  itemsByName_.reserve(items.size() + lumpCount);
   uint32_t cursor = 0;
   uint32_t remaining = lumpCount;
   while (remaining != 0) {
@@ -114,24 +115,69 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
 }
 
 std::optional<uint32_t> WadStack::firstItemNamed(const char* name) const {
-  auto found = itemsByName_.find(lumpNameKey(name));
-  if (found == itemsByName_.end() || found->second.empty()) return std::nullopt;
-  return found->second.front();
+  const NameTable::Slot* slot = itemsByName_.find(lumpNameKey(name));
+  if (slot == nullptr || slot->first == kNoItems) return std::nullopt;
+  return slot->first;
 }
 
 void WadStack::indexItem(uint32_t index) {
-  std::vector<uint32_t>& positions = itemsByName_[lumpNameKey(items[index].entry->name)];
-  positions.insert(std::upper_bound(positions.begin(), positions.end(), index), index);
+  constexpr uint32_t kNone = NameTable::kNone;
+  if (nextOfName_.size() < items.size()) {
+    nextOfName_.resize(items.size(), kNone);
+    previousOfName_.resize(items.size(), kNone);
+  }
+  bool inserted;
+  NameTable::Slot& slot =
+      itemsByName_.insert(directoryNameKey(items[index].entry->name), index, index, &inserted);
+  nextOfName_[index] = kNone;
+  previousOfName_[index] = kNone;
+  if (inserted) return;
+  if (slot.first == kNoItems) {
+    slot.first = slot.last = index;
+    return;
+  }
+  if (index > slot.last) {  // the usual case: appended at the end
+    previousOfName_[index] = slot.last;
+    nextOfName_[slot.last] = index;
+    slot.last = index;
+    return;
+  }
+  if (index < slot.first) {
+    nextOfName_[index] = slot.first;
+    previousOfName_[slot.first] = index;
+    slot.first = index;
+    return;
+  }
+  // Somewhere inside the list: behind the last item before it.
+  uint32_t before = slot.last;
+  while (before > index) before = previousOfName_[before];
+  const uint32_t after = nextOfName_[before];
+  previousOfName_[index] = before;
+  nextOfName_[index] = after;
+  nextOfName_[before] = index;
+  previousOfName_[after] = index;
 }
 
 void WadStack::unindexItem(uint32_t index) {
-  std::vector<uint32_t>& positions = itemsByName_[lumpNameKey(items[index].entry->name)];
-  auto found = std::lower_bound(positions.begin(), positions.end(), index);
-  if (found != positions.end() && *found == index) positions.erase(found);
+  constexpr uint32_t kNone = NameTable::kNone;
+  NameTable::Slot* slot = itemsByName_.find(directoryNameKey(items[index].entry->name));
+  if (slot == nullptr || slot->first == kNoItems) return;
+  const uint32_t before = previousOfName_[index];
+  const uint32_t after = nextOfName_[index];
+  if (before == kNone) {
+    slot->first = after == kNone ? kNoItems : after;
+  } else {
+    nextOfName_[before] = after;
+  }
+  if (after == kNone) {
+    slot->last = before == kNone ? kNoItems : before;
+  } else {
+    previousOfName_[after] = before;
+  }
 }
 
 void WadStack::setItem(uint32_t index, const StackEntry& item) {
-  if (lumpNameKey(items[index].entry->name) == lumpNameKey(item.entry->name)) {
+  if (directoryNameKey(items[index].entry->name) == directoryNameKey(item.entry->name)) {
     items[index] = item;
     return;
   }
@@ -141,14 +187,17 @@ void WadStack::setItem(uint32_t index, const StackEntry& item) {
 }
 
 // Opens `count` items at `at`; the caller fills and indexes them.  Rare: only
-// a replacing level with another number of lumps gets here.
+// a replacing level with another number of lumps gets here.  Every item
+// behind `at` moves, so the index is built anew; the new items are left out
+// until the caller indexes them.
 void WadStack::insertItems(uint32_t at, uint32_t count) {
-  for (auto& [key, positions] : itemsByName_) {
-    for (uint32_t& position : positions) {
-      if (position >= at) position += count;
-    }
-  }
   items.insert(items.begin() + at, count, StackEntry{});
+  itemsByName_.clear();
+  nextOfName_.assign(items.size(), NameTable::kNone);
+  previousOfName_.assign(items.size(), NameTable::kNone);
+  for (uint32_t i = 0; i < items.size(); ++i) {
+    if (i < at || i >= at + count) indexItem(i);
+  }
 }
 
 const StackEntry* findItem(const WadStack& stack, const char* name) {

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "wad/name_table.h"
 #include "wad/wad_file.h"
 
 namespace varnek {
@@ -64,9 +64,14 @@ class WadStack {
   void insertItems(uint32_t at, uint32_t count);
 
   std::vector<std::unique_ptr<WadFile>> wads_;  // in the order added
-  // Item positions by name key, each list ascending: its front is the item
-  // that a first-match scan of the items would return.
-  std::unordered_map<uint64_t, std::vector<uint32_t>> itemsByName_;
+  // The items of each name key form a list in ascending item order, linked
+  // through nextOfName_ and previousOfName_; the table holds each list's
+  // first and last item, and the first is what a first-match scan of the
+  // items returns.  An emptied list keeps its slot, marked kNoItems.
+  static constexpr uint32_t kNoItems = NameTable::kNone - 1;
+  NameTable itemsByName_;
+  std::vector<uint32_t> nextOfName_;
+  std::vector<uint32_t> previousOfName_;
 };
 
 /// The first item, in item order, named `name` (sameLumpName), or null.

@@ -1,0 +1,105 @@
+// A hash table from lump name keys (lumpNameKey) to two 32-bit values, for
+// the first-match lookups of a WAD's directory and of a stack's merged
+// directory.  Open addressing with linear probing; it never shrinks and
+// nothing is ever removed, so a lookup is a short run of probes whatever the
+// number of names.
+#ifndef VARNEK_WAD_NAME_TABLE_H
+#define VARNEK_WAD_NAME_TABLE_H
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace varnek {
+
+/// The key of an 8-byte directory name, as lumpNameKey computes it, from
+/// one load: the bytes from the first NUL on are cleared.
+inline uint64_t directoryNameKey(const char name[8]) {
+  uint64_t bytes;
+  std::memcpy(&bytes, name, 8);
+  // Little-endian view: byte i of the name is bits 8i..8i+7.  The lowest
+  // flagged byte of this classic test is the first NUL byte.
+  const uint64_t zeros = (bytes - 0x0101010101010101ull) & ~bytes & 0x8080808080808080ull;
+  if (zeros == 0) return bytes;
+  const int firstZero = __builtin_ctzll(zeros) / 8;
+  return firstZero == 0 ? 0 : bytes & (~uint64_t{0} >> (64 - 8 * firstZero));
+}
+
+class NameTable {
+ public:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t first = kNone;  // kNone: the slot is free
+    uint32_t last = kNone;
+  };
+
+  /// Makes room for `names` keys without growing.
+  void reserve(size_t names) {
+    size_t capacity = 16;
+    while (capacity < names * 2) capacity *= 2;
+    if (capacity > slots_.size()) rehash(capacity);
+  }
+
+  /// The slot of `key`, or null.
+  const Slot* find(uint64_t key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.first == kNone) return nullptr;
+      if (slot.key == key) return &slot;
+    }
+  }
+  Slot* find(uint64_t key) {
+    return const_cast<Slot*>(static_cast<const NameTable*>(this)->find(key));
+  }
+
+  /// The slot of `key`; a new one holds `first` and `last` (not kNone).
+  Slot& insert(uint64_t key, uint32_t first, uint32_t last, bool* inserted) {
+    if ((used_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.first == kNone) {
+        slot = Slot{key, first, last};
+        ++used_;
+        *inserted = true;
+        return slot;
+      }
+      if (slot.key == key) {
+        *inserted = false;
+        return slot;
+      }
+    }
+  }
+
+  void clear() {
+    slots_.assign(slots_.size(), Slot{});
+    used_ = 0;
+  }
+
+ private:
+  static size_t hash(uint64_t key) {
+    // Names share most of their bits; a multiplication spreads them.
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+
+  void rehash(size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    used_ = 0;
+    bool inserted;
+    for (const Slot& slot : old) {
+      if (slot.first != kNone) insert(slot.key, slot.first, slot.last, &inserted);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+};
+
+}  // namespace varnek
+
+#endif

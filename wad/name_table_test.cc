@@ -1,0 +1,180 @@
+// The name indexes against the first-match scans they stand in for, on
+// randomized directories: same keys as sameLumpName, same first entry of a
+// WAD's directory, and a merged directory equal item for item to the one a
+// literal merge with linear searches builds.
+#include "wad/name_table.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+#include "testing/wad_builder.h"
+#include "wad/names.h"
+#include "wad/wad_file.h"
+#include "wad/wad_stack.h"
+
+namespace varnek {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+using testing::WadBuilder;
+
+// Names that collide in their first byte, differ only after a NUL, are
+// eight characters long, or carry high bytes.
+const std::vector<std::string> kPool = {
+    std::string("A"),          std::string("AB"),         std::string("AB\0X", 4),
+    std::string("AB\0Y", 4),   std::string("ABCDEFGH"),   std::string("ABCDEFGI"),
+    std::string("\xFF\x80", 2), std::string("THINGS"),    std::string("LINEDEFS"),
+    std::string("SIDEDEFS"),   std::string("VERTEXES"),   std::string("SEGS"),
+    std::string("SSECTORS"),   std::string("NODES"),      std::string("SECTORS"),
+    std::string("REJECT"),     std::string("BLOCKMAP"),   std::string("BEHAVIOR"),
+    std::string("MAP01"),      std::string("MAP02"),      std::string("MAP03"),
+    std::string("", 0),        std::string("\0Z", 2),
+};
+
+std::string padded(const std::string& name) {
+  std::string eight = name.substr(0, 8);
+  eight.resize(8, '\0');
+  return eight;
+}
+
+TEST(NameTable, DirectoryKeyIsTheKeyOfSameLumpName) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'\0', 'A', 'B', '\x7F', '\x80', '\xFF'};
+  std::vector<std::string> names;
+  for (int i = 0; i < 4000; ++i) {
+    std::string name(8, '\0');
+    for (char& c : name) c = alphabet[random() % sizeof alphabet];
+    names.push_back(name);
+  }
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    const char* a = names[i].data();
+    const char* b = names[i + 1].data();
+    EXPECT_EQ(directoryNameKey(a), lumpNameKey(a));
+    EXPECT_EQ(directoryNameKey(a) == directoryNameKey(b), sameLumpName(a, b));
+  }
+}
+
+const LumpEntry* scanFirst(const WadFile& wad, const char* name) {
+  for (const LumpEntry& entry : wad.directory) {
+    if (sameLumpName(entry.name, name)) return &entry;
+  }
+  return nullptr;
+}
+
+TEST(NameTable, FindFirstIsTheFirstMatchOfAScan) {
+  std::mt19937 random(11);
+  TempDir dir;
+  DiscardingOutput sink;
+  for (int round = 0; round < 40; ++round) {
+    WadBuilder builder("PWAD");
+    const size_t count = random() % 300;
+    for (size_t i = 0; i < count; ++i) builder.lump(kPool[random() % kPool.size()]);
+    WadFile wad(dir.write("w.wad", builder), sink.output);
+    ASSERT_EQ(wad.status, OpenStatus::Ok);
+    for (const std::string& name : kPool) {
+      const std::string eight = padded(name);
+      EXPECT_EQ(wad.findFirst(eight.data()), scanFirst(wad, eight.data())) << round;
+    }
+  }
+}
+
+// The merge with linear searches, for the WADs that the stack accepted.
+struct LiteralStack {
+  std::vector<StackEntry> items;
+
+  uint32_t firstNamed(const char* name) const {
+    for (uint32_t k = 0; k < items.size(); ++k) {
+      if (sameLumpName(items[k].entry->name, name)) return k;
+    }
+    return NameTable::kNone;
+  }
+
+  void add(WadFile* wad, bool merge) {
+    const uint32_t lumpCount = static_cast<uint32_t>(wad->directory.size());
+    for (uint32_t cursor = 0; cursor < lumpCount; ++cursor) {
+      const LumpEntry* entry = &wad->directory[cursor];
+      const uint32_t replaced = merge ? firstNamed(entry->name) : NameTable::kNone;
+      uint32_t at;
+      uint32_t replacedGroup = 0;
+      if (replaced != NameTable::kNone) {
+        replacedGroup = items[replaced].groupSize;
+        items[replaced] = StackEntry{wad, entry, 0};
+        at = replaced + 1;
+      } else {
+        items.push_back(StackEntry{wad, entry, 0});
+        at = static_cast<uint32_t>(items.size());
+      }
+      if (!isLevelName(entry->name)) continue;
+      uint32_t grouped = 0;
+      for (const char* name : kLevelLumpNames) {
+        if (findLump(uint64_t{cursor} + 1, *wad, uint64_t{cursor} + 11, name)) ++grouped;
+      }
+      const bool appended = at == items.size();
+      const bool overwrite = !appended && grouped == replacedGroup;
+      if (!appended && !overwrite) items.insert(items.begin() + at, grouped, StackEntry{});
+      if (appended) items.resize(items.size() + grouped);
+      for (uint32_t c = 0; c < grouped; ++c) {
+        items[at + c] = StackEntry{wad, &wad->directory[cursor + 1 + c], 0};
+      }
+      items[at - 1].groupSize = grouped;
+      cursor += grouped;
+    }
+  }
+};
+
+// A PWAD of plain lumps and levels with random subsets of the level lumps,
+// so that replacing levels come with other numbers of lumps.
+WadBuilder randomPatch(std::mt19937& random) {
+  WadBuilder builder("PWAD");
+  const int pieces = 1 + static_cast<int>(random() % 12);
+  for (int p = 0; p < pieces; ++p) {
+    if (random() % 3 == 0) {
+      builder.lump("MAP0" + std::to_string(1 + random() % 3));
+      for (const char* name : kLevelLumpNames) {
+        if (random() % 4 != 0) builder.lump(name, Bytes(random() % 3, 0));
+      }
+    } else {
+      builder.lump(kPool[random() % kPool.size()]);
+    }
+  }
+  return builder;
+}
+
+TEST(NameTable, MergedDirectoryIsThatOfALiteralMerge) {
+  std::mt19937 random(5);
+  TempDir dir;
+  DiscardingOutput sink;
+  for (int round = 0; round < 300; ++round) {
+    WadStack stack;
+    LiteralStack literal;
+    const int wads = 1 + static_cast<int>(random() % 4);
+    for (int w = 0; w < wads; ++w) {
+      const std::string path = dir.write("p" + std::to_string(w) + ".wad", randomPatch(random));
+      auto wad = std::make_unique<WadFile>(path, sink.output);
+      ASSERT_EQ(wad->status, OpenStatus::Ok);
+      WadFile* added = wad.get();
+      if (!stack.add(wad)) continue;
+      literal.add(added, stack.wadCount() > 1);
+    }
+    ASSERT_EQ(stack.items.size(), literal.items.size()) << round;
+    for (size_t k = 0; k < stack.items.size(); ++k) {
+      EXPECT_EQ(stack.items[k].wad, literal.items[k].wad) << round << " item " << k;
+      EXPECT_EQ(stack.items[k].entry, literal.items[k].entry) << round << " item " << k;
+    }
+    for (const std::string& name : kPool) {
+      const std::string eight = padded(name);
+      const uint32_t k = literal.firstNamed(eight.data());
+      const StackEntry* expected = k == NameTable::kNone ? nullptr : &stack.items[k];
+      EXPECT_EQ(findItem(stack, eight.data()), expected) << round << " " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnek
