@@ -15,19 +15,14 @@ int32_t gcd(int32_t a, int32_t b) {
   } else if (b == 0) {
     return 1;
   }
-  int shift = 0;
-  while (((a | b) & 1) == 0) {
-    a >>= 1;
-    b >>= 1;
-    ++shift;
-  }
-  while ((a & 1) == 0) a >>= 1;
-  while ((b & 1) == 0) b >>= 1;
-  while (a != b) {
-    int32_t& larger = a > b ? a : b;
-    larger = a > b ? a - b : b - a;
-    while ((larger & 1) == 0) larger >>= 1;
-  }
+  // Stein's algorithm, taking whole runs of halvings at once.
+  const int shift = __builtin_ctz(static_cast<uint32_t>(a | b));
+  a >>= __builtin_ctz(static_cast<uint32_t>(a));
+  do {
+    b >>= __builtin_ctz(static_cast<uint32_t>(b));
+    if (a > b) std::swap(a, b);
+    b -= a;
+  } while (b != 0);
   return a << shift;
 }
 
