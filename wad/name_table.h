@@ -80,8 +80,15 @@ class NameTable {
 
  private:
   static size_t hash(uint64_t key) {
-    // Names share most of their bits; a multiplication spreads them.
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+    // Names share most of their bits and differ in their last characters,
+    // the high bytes of the key: every bit must reach the low bits that
+    // pick the slot (the finalizer of MurmurHash3).
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDull;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ull;
+    key ^= key >> 33;
+    return static_cast<size_t>(key);
   }
 
   void rehash(size_t capacity) {
