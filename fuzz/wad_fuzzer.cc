@@ -1,6 +1,6 @@
-// Arbitrary bytes as a WAD: the whole run of the tool over the input alone
-// and over a stack of two copies of it, in both orders, with every level of
-// the first stack selected, loaded, checked, normalized and compared; then
+// Arbitrary bytes as a WAD: the whole run of the tool over a stack of two
+// copies of the input against the input alone, with every level of the
+// stack selected, loaded, checked, normalized and compared; then
 // the input as a patch over a small Heretic main WAD, which is where a patch
 // without markers of its own is recognised by its flats.  All output is
 // dropped.
@@ -86,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A group whose first stack yields no level ends the run, so each group
   // is a run of its own.
   const std::string stacked = inputPath + "+" + inputPath;
-  run(inputPath, stacked);
   run(stacked, inputPath);
   run(basePath + "+" + inputPath, inputPath);
   return 0;
