@@ -233,8 +233,8 @@ LibraryRun runLibrary(const std::vector<std::string>& arguments) {
   testing::CapturedOutput captured;
   ConsoleControl console{noConsole, noConsole, noKey, noRead};
   LibraryRun run;
-  run.total = runComparison(static_cast<int>(argv.size()) - 1, argv.data(), captured.output, console,
-                            PathSyntax::Posix);
+  run.total = runComparison(static_cast<int>(argv.size()) - 1, argv.data(), captured.output,
+                            console, PathSyntax::Posix);
   captured.sync();
   run.out = captured.out;
   run.err = captured.err;
@@ -258,7 +258,8 @@ namespace {
 bool parseNodeLine(const std::string& report, size_t at, NodeLine* line, std::string* text) {
   if (at >= report.size() || report[at] != '\n') return false;
   size_t end = report.find('\n', at + 1);
-  std::string rest = report.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+  std::string rest =
+      report.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
   NodeLine read;
   int consumed = 0;
   if (std::sscanf(rest.c_str(), "%d - (%d,%d) (%d,%d) L: %c %d R: %c %d%n", &read.index, &read.x,

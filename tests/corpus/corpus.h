@@ -123,7 +123,7 @@ struct NodeLine {
 
 struct Piece {
   enum Kind { NearMiss, LeafNode, Partition, ReachedTwice } kind = NearMiss;
-  std::string path;  // the R/L letters (not for NearMiss)
+  std::string path;    // the R/L letters (not for NearMiss)
   std::string tx, ty;  // NearMiss: the two values as printed
   NodeLine lines[2];   // Partition: first level's node, then second level's
 };

@@ -2,8 +2,11 @@
 // glbsp: every level matches itself, a builder matches its own second run,
 // and the reports between different builds parse and agree, piece by piece,
 // with the two trees and with the exit status.
+#include "tests/corpus/corpus.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -11,7 +14,6 @@
 #include <vector>
 
 #include "testing/run_process.h"
-#include "tests/corpus/corpus.h"
 
 namespace varnek::corpus {
 namespace {
@@ -148,9 +150,10 @@ std::vector<LevelReport> checkReports(const std::string& spec1, const std::strin
     allOut += result.out;
     total += differences;
     ::testing::Test::RecordProperty(
-        level, std::to_string(differences) + " differences, " +
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
-                   " ms");
+        level,
+        std::to_string(differences) + " differences, " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+            " ms");
   }
   ProcessResult all = runVarnek({spec1, spec2});
   EXPECT_EQ(all.out, allOut);
@@ -174,9 +177,12 @@ enum class Side { Original, Zdbsp, Glbsp };
 std::string wadFor(Side side) {
   const std::string freedoom2 = freedoomWad("freedoom2.wad");
   switch (side) {
-    case Side::Original: return freedoom2;
-    case Side::Zdbsp: return rebuilt(Builder::Zdbsp, freedoom2);
-    case Side::Glbsp: return rebuilt(Builder::Glbsp, freedoom2);
+    case Side::Original:
+      return freedoom2;
+    case Side::Zdbsp:
+      return rebuilt(Builder::Zdbsp, freedoom2);
+    case Side::Glbsp:
+      return rebuilt(Builder::Glbsp, freedoom2);
   }
   return "";
 }
@@ -215,6 +221,101 @@ INSTANTIATE_TEST_SUITE_P(Freedoom2, Rebuilds,
                            return std::string(sideName(info.param.first)) + "_" +
                                   sideName(info.param.second);
                          });
+
+// The reader of the report is what the tests above rest on: a real report
+// with one fault put in must not pass it.
+TEST(ReportReader, RejectsARealReportWithOneFault) {
+  VARNEK_REQUIRE_CORPUS();
+  const std::string first = wadFor(Side::Zdbsp);
+  const std::string second = wadFor(Side::Glbsp);
+  ASSERT_FALSE(first.empty() || second.empty());
+  // The level whose report has the most differences below the roots.
+  std::string level, report;
+  for (const std::string& name : levelNames(first)) {
+    ProcessResult result = runVarnek({first, second, name});
+    if (std::count(result.out.begin(), result.out.end(), '\n') >
+        std::count(report.begin(), report.end(), '\n')) {
+      level = name;
+      report = result.out;
+    }
+  }
+  const std::vector<Node> nodes1 = *normalizedNodes(first, level);
+  const std::vector<Node> nodes2 = *normalizedNodes(second, level);
+  std::vector<Piece> pieces;
+  ASSERT_EQ(parseReport(report, &pieces), "");
+  ASSERT_EQ(checkReport(pieces, nodes1, nodes2), "");
+  ASSERT_GE(pieces.size(), 2u);
+  ASSERT_TRUE(pieces[0].kind == Piece::Partition && pieces[1].kind != Piece::NearMiss);
+  ASSERT_FALSE(pieces.back().path.empty()) << "no difference below the roots in " << level;
+
+  // Faults put into the pieces, then the pieces written out again.
+  auto render = [](const std::vector<Piece>& list) {
+    std::string text;
+    for (const Piece& piece : list) {
+      switch (piece.kind) {
+        case Piece::NearMiss:
+          text += "tx = " + piece.tx + "  ty = " + piece.ty + "\n";
+          break;
+        case Piece::LeafNode:
+          text += "\n" + piece.path + ": Leaf != Node";
+          break;
+        case Piece::ReachedTwice:
+          text += "\n" + piece.path + ": Node reached twice";
+          break;
+        case Piece::Partition:
+          text += "\n" + piece.path + ":";
+          for (const NodeLine& line : piece.lines) {
+            char buffer[160];
+            std::snprintf(buffer, sizeof buffer, "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d",
+                          line.index, line.x, line.y, line.dx, line.dy, line.leftKind, line.left,
+                          line.rightKind, line.right);
+            text += buffer;
+          }
+          break;
+      }
+    }
+    return text;
+  };
+  ASSERT_EQ(render(pieces), report);
+  size_t deep = 0;
+  while (pieces[deep].path.empty()) ++deep;
+  const std::vector<std::pair<const char*, std::function<void(std::vector<Piece>&)>>> faults = {
+      {"a path letter turned",
+       [&](std::vector<Piece>& list) {
+         char& last = list[deep].path.back();
+         last = last == 'R' ? 'L' : 'R';
+       }},
+      {"a path one letter longer", [&](std::vector<Piece>& list) { list[deep].path += 'R'; }},
+      {"a node index changed", [](std::vector<Piece>& list) { ++list[0].lines[1].index; }},
+      {"a child printed on the other side",
+       [](std::vector<Piece>& list) { std::swap(list[0].lines[0].left, list[0].lines[0].right); }},
+      {"the two node lines exchanged",
+       [](std::vector<Piece>& list) { std::swap(list[0].lines[0], list[0].lines[1]); }},
+      {"a stray near-miss line",
+       [](std::vector<Piece>& list) {
+         Piece nearMiss;
+         nearMiss.tx = "0.5";
+         nearMiss.ty = "0";
+         list.insert(list.begin(), nearMiss);
+       }},
+      {"two pieces out of the walk's order",
+       [](std::vector<Piece>& list) { std::swap(list[0], list[1]); }},
+  };
+  for (const auto& [what, fault] : faults) {
+    SCOPED_TRACE(what);
+    std::vector<Piece> faulty = pieces;
+    fault(faulty);
+    std::vector<Piece> reread;
+    ASSERT_EQ(parseReport(render(faulty), &reread), "");
+    EXPECT_NE(checkReport(reread, nodes1, nodes2), "");
+  }
+  // Text out of form does not parse.
+  for (const std::string& text :
+       {report.substr(1), report + "x", report.substr(0, report.size() - 1) + "x",
+        "tx = 0.5 ty = 0\n" + report, std::string("\n: Leaf != node")}) {
+    EXPECT_NE(parseReport(text, &pieces), "") << text.substr(0, 40);
+  }
+}
 
 // ---- 5. Through a stack: a rebuilt level merged over the IWAD
 

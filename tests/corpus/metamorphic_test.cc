@@ -71,7 +71,8 @@ struct Tree {
   std::vector<SubSector> subSectors;
 
   explicit Tree(const LevelLumps& level)
-      : nodes(decodeNodes(*level.find("NODES"))), subSectors(decodeSubSectors(*level.find("SSECTORS"))) {}
+      : nodes(decodeNodes(*level.find("NODES"))),
+        subSectors(decodeSubSectors(*level.find("SSECTORS"))) {}
   void storeInto(LevelLumps& level) const {
     *level.find("NODES") = encodeNodes(nodes);
     *level.find("SSECTORS") = encodeSubSectors(subSectors);
@@ -300,8 +301,7 @@ TEST_P(OneChange, IsReportedOnceAtItsPath) {
   const std::vector<Change> changes = {
       // A diagonal line with a short direction: moving the point one unit
       // off the line leaves tx and ty within the tolerance.
-      {"partition moved a little off its line",
-       pick([](const Node& n) {
+      {"partition moved a little off its line", pick([](const Node& n) {
          return n.dx != 0 && n.dy != 0 && std::abs(int{n.dx}) >= 2 && std::abs(int{n.dx}) <= 500 &&
                 n.x < 32767;
        }),
@@ -351,7 +351,8 @@ TEST_P(OneChange, IsReportedOnceAtItsPath) {
       std::string nearMiss;
       ASSERT_FALSE(sameLine(normalized[change.node], changed[movedTo], &nearMiss));
       EXPECT_EQ(!nearMiss.empty(), change.nearMiss) << nearMiss;
-      expected = nearMiss + "\n" + place.path + ":" + nodeLine(normalized[change.node], change.node) +
+      expected = nearMiss + "\n" + place.path + ":" +
+                 nodeLine(normalized[change.node], change.node) +
                  nodeLine(changed[movedTo], movedTo);
     }
 
@@ -405,7 +406,8 @@ LevelLumps inHexenLayout(const LevelLumps& level, bool withBehavior) {
     things.insert(things.end(), 6, 0);  // special and its arguments
   }
   *hexen.find("THINGS") = things;
-  if (withBehavior) hexen.lumps.emplace_back("BEHAVIOR", Bytes{'A', 'C', 'S', 0, 8, 0, 0, 0, 0, 0, 0, 0});
+  if (withBehavior)
+    hexen.lumps.emplace_back("BEHAVIOR", Bytes{'A', 'C', 'S', 0, 8, 0, 0, 0, 0, 0, 0, 0});
   return hexen;
 }
 
