@@ -50,11 +50,13 @@ const char kBanner[] = "Compare Version 1.0\n\n";
 constexpr double kTimeLimitSeconds = 60;
 
 // Peak memory allowed for a run over inputs of `inputBytes` in all: a fixed
-// allowance plus a few times the input, more under AddressSanitizer (its
-// shadow memory and the quarantine of freed blocks).
+// allowance plus a few times the input.  AddressSanitizer needs more: shadow
+// memory, and up to 256 MiB of freed blocks that it keeps in quarantine
+// (a report of half a gigabyte, formatted piece by piece, fills it).
 long memoryLimitKb(uint64_t inputBytes) {
   const uint64_t bytes = (uint64_t{64} << 20) + 4 * inputBytes;
-  return static_cast<long>(bytes / 1024) * (kSanitized ? 4 : 1);
+  const uint64_t sanitized = 4 * bytes + (uint64_t{768} << 20);
+  return static_cast<long>((kSanitized ? sanitized : bytes) / 1024);
 }
 
 long peakRssKb() {

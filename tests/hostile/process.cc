@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -11,19 +13,71 @@
 
 namespace varnek::testing {
 
+namespace {
+
+constexpr const char* kHelperVariable = "VARNEK_SPAWN_HELPER";
+constexpr int kUsageFd = 3;
+
+// A child's peak memory as wait4 gives it also counts the memory its
+// process had before exec, and a child forked from this test process starts
+// with all of this process's memory.  So the test binary runs once more, as
+// a small helper, before any test has allocated anything: the helper runs
+// the program, waits for it and writes its peak to descriptor 3.
+__attribute__((constructor)) void runAsHelper() {
+  if (std::getenv(kHelperVariable) == nullptr) return;
+  unsetenv(kHelperVariable);
+  std::vector<std::string> args;
+  if (std::FILE* cmdline = std::fopen("/proc/self/cmdline", "rb")) {
+    std::string arg;
+    int c;
+    while ((c = std::fgetc(cmdline)) != EOF) {
+      if (c == '\0') {
+        args.push_back(arg);
+        arg.clear();
+      } else {
+        arg += static_cast<char>(c);
+      }
+    }
+    std::fclose(cmdline);
+  }
+  if (args.size() < 2) _exit(127);
+  std::vector<char*> argv;
+  for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(kUsageFd);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  dprintf(kUsageFd, "%ld\n", usage.ru_maxrss);
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    raise(WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+}  // namespace
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          double timeLimitSeconds,
                          const std::function<void(const char*, size_t)>& onOut) {
   ProcessResult result;
   int outPipe[2];
   int errPipe[2];
+  int usagePipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+  if (pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(usagePipe, O_CLOEXEC) != 0) {
     close(outPipe[0]);
     close(outPipe[1]);
     return result;
   }
-  std::vector<std::string> argStrings{program};
+  std::vector<std::string> argStrings{"/proc/self/exe", program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argStrings) argv.push_back(arg.data());
@@ -37,14 +91,18 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     dup2(null, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    execv(program.c_str(), argv.data());
+    dup2(usagePipe[1], kUsageFd);
+    setenv(kHelperVariable, "1", 1);
+    execv("/proc/self/exe", argv.data());
     _exit(127);
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  close(usagePipe[1]);
   if (child < 0) {
     close(outPipe[0]);
     close(errPipe[0]);
+    close(usagePipe[0]);
     return result;
   }
   result.started = true;
@@ -57,7 +115,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (elapsed > timeLimitSeconds) {
       result.timedOut = true;
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);  // the helper and the program
       break;
     }
     if (poll(fds, 2, 100) < 0 && errno != EINTR) break;
@@ -92,7 +150,11 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   }
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.maxRssKb = usage.ru_maxrss;
+  char usageText[32] = {};
+  if (read(usagePipe[0], usageText, sizeof usageText - 1) > 0) {
+    result.maxRssKb = std::strtol(usageText, nullptr, 10);
+  }
+  close(usagePipe[0]);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

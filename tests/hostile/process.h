@@ -20,7 +20,7 @@ struct ProcessResult {
   std::string out;         // standard output, unless a consumer took it
   std::string err;
   uint64_t outBytes = 0;
-  long maxRssKb = 0;       // peak resident set of the child
+  long maxRssKb = 0;       // peak resident set of the program
   double seconds = 0;      // wall clock
 };
 
