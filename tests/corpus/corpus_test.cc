@@ -229,7 +229,7 @@ TEST(ReportReader, RejectsARealReportWithOneFault) {
   const std::string first = wadFor(Side::Zdbsp);
   const std::string second = wadFor(Side::Glbsp);
   ASSERT_FALSE(first.empty() || second.empty());
-  // The level whose report has the most differences below the roots.
+  // The level with the longest report.
   std::string level, report;
   for (const std::string& name : levelNames(first)) {
     ProcessResult result = runVarnek({first, second, name});
