@@ -10,23 +10,25 @@ namespace varnek {
 
 namespace {
 
-std::unique_ptr<Level> loadFrom(WadStack& stack, const char* name, Output& output) {
+std::unique_ptr<Level> loadFrom(WadStack& stack, const char* name, Output& output,
+                                LevelStorage* storage) {
   const StackEntry* item = findItem(stack, name);
-  return std::make_unique<Level>(item ? item->wad : nullptr, name, output);
+  return std::make_unique<Level>(item ? item->wad : nullptr, name, output, storage);
 }
 
 }  // namespace
 
-int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Output& output) {
+int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Output& output,
+                     CompareStorage* storage) {
   output.print(Stream::Console, "\r  %-*.*s: ", 8, 8, name);
   output.saveStatusPosition();
 
   int32_t result = -1;
   const char* status = "This level is not valid... ";
-  std::unique_ptr<Level> level1 = loadFrom(stack1, name, output);
+  std::unique_ptr<Level> level1 = loadFrom(stack1, name, output, storage ? &storage->first : nullptr);
   std::unique_ptr<Level> level2;
   if (level1->isValid(output)) {
-    level2 = loadFrom(stack2, name, output);
+    level2 = loadFrom(stack2, name, output, storage ? &storage->second : nullptr);
     if (level2->isValid(output)) {
       normalizePartitions(static_cast<int32_t>(level1->nodes.size()), level1->nodes.data());
       normalizePartitions(static_cast<int32_t>(level2->nodes.size()), level2->nodes.data());

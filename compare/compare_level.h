@@ -6,14 +6,24 @@
 #include <cstdint>
 
 #include "common/output.h"
+#include "level/level.h"
 #include "wad/wad_stack.h"
 
 namespace varnek {
 
+/// The memory that one compareLevel call hands on to the next: one
+/// LevelStorage for the level of each stack.
+struct CompareStorage {
+  LevelStorage first;
+  LevelStorage second;
+};
+
 /// Compares level `name` (up to 8 characters, NUL-padded) of `stack1` and
 /// `stack2`.  Returns 0 when the trees match, the number of differences, or
-/// -1 when the level is missing or not valid in one of the stacks.
-int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Output& output);
+/// -1 when the level is missing or not valid in one of the stacks.  The
+/// levels take their memory from `storage` when it is given.
+int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Output& output,
+                     CompareStorage* storage = nullptr);
 
 }  // namespace varnek
 

@@ -31,8 +31,10 @@ int32_t addToTotal(int32_t total, int32_t result) {
 
 void compareGroup(WadStack& stack1, WadStack& stack2, const LevelList& levels, Output& output,
                   const ConsoleControl& console, int32_t* total) {
+  // The levels of a group reuse one another's memory.
+  CompareStorage storage;
   for (const auto& name : levels) {
-    *total = addToTotal(*total, compareLevel(stack1, stack2, name.data(), output));
+    *total = addToTotal(*total, compareLevel(stack1, stack2, name.data(), output, &storage));
     // Keys are looked at only between levels: Escape never cuts one short.
     if (console.keyWaiting() && console.readKey() == kEscape) break;
   }

@@ -28,22 +28,48 @@ bool recordsAreRead(int slot) {
 constexpr uint64_t kLevelRange = 11;
 
 template <typename Record, typename Decode>
-std::vector<Record> decodeRecords(const std::vector<uint8_t>& bytes, uint32_t recordSize,
-                                  Decode decode) {
-  std::vector<Record> records(bytes.size() / recordSize);
-  for (size_t i = 0; i < records.size(); ++i) decode(bytes.data() + i * recordSize, &records[i]);
-  return records;
+void decodeRecords(const std::vector<uint8_t>& bytes, uint32_t recordSize,
+                   std::vector<Record>* records, Decode decode) {
+  records->resize(bytes.size() / recordSize);
+  for (size_t i = 0; i < records->size(); ++i) {
+    decode(bytes.data() + i * recordSize, &(*records)[i]);
+  }
 }
 
 }  // namespace
 
-Level::Level(WadFile* levelWad, const char* levelName, Output& output) : wad(levelWad) {
+Level::Level(WadFile* levelWad, const char* levelName, Output& output, LevelStorage* storage)
+    : wad(levelWad), storage_(storage) {
+  if (storage_ != nullptr) swapStorage(*storage_);
   for (int i = 0; i < kSlotCount; ++i) slots[i].elementSize = kSlotElementSizes[i];
   for (int i = 0; i < 8 && levelName[i] != '\0'; ++i) {
     char c = levelName[i];
     name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   load(output);
+}
+
+Level::~Level() {
+  if (storage_ == nullptr) return;
+  // Handed back empty, with the memory kept for the next level.
+  lumpBytes_.clear();
+  lineDefBytes_.clear();
+  lineDefs.clear();
+  sideDefs.clear();
+  segs.clear();
+  subSectors.clear();
+  nodes.clear();
+  swapStorage(*storage_);
+}
+
+void Level::swapStorage(LevelStorage& storage) {
+  lumpBytes_.swap(storage.lumpBytes);
+  lineDefBytes_.swap(storage.lineDefBytes);
+  lineDefs.swap(storage.lineDefs);
+  sideDefs.swap(storage.sideDefs);
+  segs.swap(storage.segs);
+  subSectors.swap(storage.subSectors);
+  nodes.swap(storage.nodes);
 }
 
 void Level::load(Output& output) {
@@ -58,7 +84,7 @@ void Level::load(Output& output) {
   const uint64_t from = *wad->positionOf(marker);
   const uint64_t to = from + (lumpCount - 1 < kLevelRange ? lumpCount - 1 : kLevelRange);
 
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t>& bytes = lumpBytes_;
   for (int i = 0; i < kSlotCount; ++i) {
     const LumpEntry* entry = findLump(from, *wad, to, i == kMarkerSlot ? name : kSlotLumpNames[i]);
     if (entry == nullptr) continue;
@@ -74,30 +100,28 @@ void Level::load(Output& output) {
     slot.count = slot.byteSize / slot.elementSize;
     switch (i) {
       case kLineDefsSlot:
-        lineDefBytes_ = std::move(bytes);
-        bytes = {};
+        lineDefBytes_.swap(bytes);
         break;
       case kSideDefsSlot:
-        sideDefs = decodeRecords<SideDef>(bytes, kSideDefSize, [](const uint8_t* r, SideDef* s) {
+        decodeRecords(bytes, kSideDefSize, &sideDefs, [](const uint8_t* r, SideDef* s) {
           s->sector = readU16(r + 28);
         });
         break;
       case kSegsSlot:
-        segs = decodeRecords<Seg>(bytes, kSegSize, [](const uint8_t* r, Seg* s) {
+        decodeRecords(bytes, kSegSize, &segs, [](const uint8_t* r, Seg* s) {
           s->start = readU16(r);
           s->end = readU16(r + 2);
           s->lineDef = readU16(r + 6);
         });
         break;
       case kSubSectorsSlot:
-        subSectors = decodeRecords<SubSector>(bytes, kSubSectorSize,
-                                              [](const uint8_t* r, SubSector* s) {
-                                                s->num = readU16(r);
-                                                s->first = readU16(r + 2);
-                                              });
+        decodeRecords(bytes, kSubSectorSize, &subSectors, [](const uint8_t* r, SubSector* s) {
+          s->num = readU16(r);
+          s->first = readU16(r + 2);
+        });
         break;
       case kNodesSlot:
-        nodes = decodeRecords<Node>(bytes, kNodeSize, [](const uint8_t* r, Node* n) {
+        decodeRecords(bytes, kNodeSize, &nodes, [](const uint8_t* r, Node* n) {
           n->x = readI16(r);
           n->y = readI16(r + 2);
           n->dx = readI16(r + 4);
@@ -117,7 +141,9 @@ void Level::load(Output& output) {
   things.elementSize = kThingSize[hexenFormat ? 1 : 0];
   things.count = things.byteSize / things.elementSize;
   convertLineDefs(hexenFormat);
-  lineDefBytes_ = {};
+  // Only the converted lines are used from here on.
+  lineDefBytes_.clear();
+  lumpBytes_.clear();
 }
 
 }  // namespace varnek

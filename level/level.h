@@ -90,12 +90,29 @@ inline constexpr uint32_t kSegSize = 12;
 inline constexpr uint32_t kSubSectorSize = 4;
 inline constexpr uint32_t kNodeSize = 28;
 
+/// The memory of a Level's records and lump buffers, handed from one Level
+/// to the next.  Levels of a run come one after another with records of
+/// similar sizes: reusing the memory of the one before spares allocating,
+/// and having the system clear, the same pages again for every level.
+struct LevelStorage {
+  std::vector<uint8_t> lumpBytes;
+  std::vector<uint8_t> lineDefBytes;
+  std::vector<LineDef> lineDefs;
+  std::vector<SideDef> sideDefs;
+  std::vector<Seg> segs;
+  std::vector<SubSector> subSectors;
+  std::vector<Node> nodes;
+};
+
 class Level {
  public:
   /// Loads level `name` (up to 8 characters, upper-cased) from `wad`.  With
   /// no WAD, or no such marker in its directory, every slot stays empty.
-  /// "Argh!!!" goes to `output` when the line layout cannot be told.
-  Level(WadFile* wad, const char* name, Output& output);
+  /// "Argh!!!" goes to `output` when the line layout cannot be told.  With
+  /// `storage`, the level takes its memory from there and gives it back,
+  /// emptied, when destroyed; `storage` must outlive the level.
+  Level(WadFile* wad, const char* name, Output& output, LevelStorage* storage = nullptr);
+  ~Level();
   Level(const Level&) = delete;
   Level& operator=(const Level&) = delete;
 
@@ -124,9 +141,14 @@ class Level {
  private:
   void load(Output& output);
   void detectFormat(Output& output);
+  // Exchanges the memory of the records and buffers with `storage`.
+  void swapStorage(LevelStorage& storage);
 
   // The LINEDEFS lump as read; its layout is decided before it is converted.
   std::vector<uint8_t> lineDefBytes_;
+  // The bytes of one other lump at a time, while its records are decoded.
+  std::vector<uint8_t> lumpBytes_;
+  LevelStorage* storage_ = nullptr;
 };
 
 }  // namespace varnek

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
@@ -166,6 +168,55 @@ TEST(Level, CountsComeFromTheBytesTheFileHolds) {
   const uint32_t fileSize = 12 + 2 * 16;
   EXPECT_EQ(loaded->level->slot(kNodesSlot).byteSize, fileSize - 12);
   EXPECT_EQ(loaded->level->nodes.size(), (fileSize - 12) / 28);
+}
+
+// Records compared byte for byte: the record types have no padding.
+template <typename Record>
+bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0);
+}
+
+TEST(Level, StorageHandedOnHoldsNothingOfTheLevelBefore) {
+  using testing::leaf;
+  using testing::makeNode;
+  testing::TestLevel big = testing::TestLevel::withNodes(
+      {makeNode(0, 0, 0, 64, leaf(0), leaf(1)), makeNode(0, 0, 64, 0, leaf(2), 0),
+       makeNode(8, 8, 0, 32, 1, leaf(3))});
+  testing::TestLevel small =
+      testing::TestLevel::withNodes({makeNode(4, 4, 1, 1, leaf(0), leaf(1)),
+                                     makeNode(0, 0, 0, 64, leaf(2), 0)});
+  WadBuilder builder;
+  big.addTo(builder, "MAP01");
+  // No SEGS and no SIDEDEFS: nothing may be left in their records.
+  builder.lump("MAP02").lump("THINGS", small.things).lump("LINEDEFS", small.lineDefs);
+  builder.lump("VERTEXES", small.vertexes).lump("SSECTORS", small.subSectors);
+  builder.lump("NODES", small.nodes).lump("SECTORS", small.sectors);
+  for (int i = 0; i < 4; ++i) builder.lump("FILLER");
+  auto fresh1 = load(builder, "MAP01");
+  auto fresh2 = load(builder, "MAP02");
+  ASSERT_GT(fresh1->level->nodes.size(), fresh2->level->nodes.size());
+  ASSERT_FALSE(fresh1->level->segs.empty());
+  ASSERT_FALSE(fresh1->level->sideDefs.empty());
+  ASSERT_TRUE(fresh2->level->segs.empty());
+
+  CapturedOutput captured;
+  LevelStorage storage;
+  for (const char* name : {"MAP01", "MAP02", "MAP01"}) {
+    const Level& fresh = *(name[4] == '1' ? fresh1 : fresh2)->level;
+    Level level(fresh1->wad.get(), name, captured.output, &storage);
+    EXPECT_TRUE(sameRecords(level.lineDefs, fresh.lineDefs)) << name;
+    EXPECT_TRUE(sameRecords(level.sideDefs, fresh.sideDefs)) << name;
+    EXPECT_TRUE(sameRecords(level.segs, fresh.segs)) << name;
+    EXPECT_TRUE(sameRecords(level.subSectors, fresh.subSectors)) << name;
+    EXPECT_TRUE(sameRecords(level.nodes, fresh.nodes)) << name;
+    EXPECT_TRUE(storage.nodes.empty());
+  }
+  // Given back empty, with the memory kept.
+  EXPECT_TRUE(storage.nodes.empty());
+  EXPECT_GE(storage.nodes.capacity(), fresh1->level->nodes.size());
+  EXPECT_TRUE(storage.lineDefs.empty());
+  EXPECT_TRUE(storage.segs.empty());
 }
 
 TEST(ConvertLineDefs, ReadsEachLayout) {
