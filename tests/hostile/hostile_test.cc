@@ -210,6 +210,7 @@ class HostileTest : public ::testing::Test {
     EXPECT_TRUE(result.started);
     EXPECT_FALSE(result.timedOut) << "still running after " << kTimeLimitSeconds << " s";
     EXPECT_EQ(result.signal, 0) << result.err;
+    EXPECT_GT(result.maxRssKb, 0) << "no peak memory measured";
     EXPECT_LE(result.maxRssKb, memoryLimitKb(inputBytes)) << "for " << inputBytes << " input bytes";
     expectInputsUnchanged();
     return result;
