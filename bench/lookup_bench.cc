@@ -97,14 +97,16 @@ void BM_FindItem(benchmark::State& state) {
 }
 BENCHMARK(BM_FindItem)->RangeMultiplier(8)->Range(1 << 10, 1 << 19);
 
+// The lookups the program makes in a WAD's own directory: level markers
+// (MAP01 is there, the others are not) and the marker lumps.
 void BM_FindFirst(benchmark::State& state) {
   MergeInputs inputs(state.range(0));
   DiscardingOutput sink;
   WadFile wad(inputs.base, sink.output);
+  const char* names[] = {"MAP01", "MAP02", "E1M1", "SECTORS", "BEHAVIOR", "SHT2A0"};
   int64_t i = 0;
   for (auto _ : state) {
-    std::string name = lumpName(i % 2 == 0 ? 'B' : 'Q', i % state.range(0));
-    benchmark::DoNotOptimize(wad.findFirst(name.c_str()));
+    benchmark::DoNotOptimize(wad.findFirst(names[i % 6]));
     ++i;
   }
   state.SetItemsProcessed(state.iterations());

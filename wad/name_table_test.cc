@@ -35,6 +35,11 @@ const std::vector<std::string> kPool = {
     std::string("REJECT"),     std::string("BLOCKMAP"),   std::string("BEHAVIOR"),
     std::string("MAP01"),      std::string("MAP02"),      std::string("MAP03"),
     std::string("", 0),        std::string("\0Z", 2),
+    // The names a WAD records its first entry of: levels (also with bytes
+    // after their NUL) and markers.
+    std::string("MAP01\0X", 7), std::string("MAP99"),     std::string("E1M1"),
+    std::string("E4M9\0\0\0Q", 8), std::string("M_HTIC"),  std::string("SHT2A0"),
+    std::string("MAP00"),      std::string("E5M1"),
 };
 
 std::string padded(const std::string& name) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "common/bytes.h"
+#include "wad/name_table.h"
 #include "wad/names.h"
 
 namespace varnek {
@@ -17,9 +19,36 @@ constexpr size_t kEntrySize = 16;
 // cannot be reached.
 constexpr uint32_t kFirstUnreachableOffset = 0x80000000u;
 
+// lumpNameKey, at compile time.
+constexpr uint64_t keyOf(const char* name) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8 && name[i] != '\0'; ++i) {
+    key |= static_cast<uint64_t>(static_cast<uint8_t>(name[i])) << (8 * i);
+  }
+  return key;
+}
+
+// The other names whose first entry is recorded, after the level names.
+constexpr uint64_t kMarkerKeys[] = {keyOf("BEHAVIOR"), keyOf("M_HTIC"), keyOf("SHT2A0"),
+                                    keyOf("SECTORS")};
+
 }  // namespace
 
+// Two names have one number exactly when sameLumpName holds for them.
+int WadFile::recordedNameNumber(uint64_t key, const char* name) {
+  if (isLevelName(name)) {
+    if (name[0] == 'E') return (name[1] - '1') * 9 + (name[3] - '1');
+    return 4 * 9 + (name[3] - '0') * 10 + (name[4] - '0') - 1;
+  }
+  for (int i = 0; i < kMarkerNameCount; ++i) {
+    if (key == kMarkerKeys[i]) return kLevelNameCount + i;
+  }
+  return -1;
+}
+
 WadFile::WadFile(std::string filePath, Output& output) : path(std::move(filePath)) {
+  static_assert(std::size(kMarkerKeys) == kMarkerNameCount);
+  std::fill(std::begin(firstOfName_), std::end(firstOfName_), kNotFound);
   open(output);
 }
 
@@ -125,17 +154,17 @@ void WadFile::readDirectory() {
 }
 
 void WadFile::classify() {
-  // Positions are inserted in directory order: a name's slot keeps the first.
-  nameIndex_.reserve(directory.size());
+  // One pass in directory order: a name keeps its first position.  A table
+  // of every name would cost more than the directory itself for the few
+  // names ever asked for.
   for (uint32_t i = 0; i < directory.size(); ++i) {
-    bool inserted;
-    nameIndex_.insert(directoryNameKey(directory[i].name), i, i, &inserted);
-  }
-
-  for (const LumpEntry& entry : directory) {
-    if (isLevelName(entry.name)) {
-      firstLevel = &entry;
-      break;
+    const char* name = directory[i].name;
+    // Most names fail on their first byte.
+    if (name[0] != 'E' && name[0] != 'M' && name[0] != 'B' && name[0] != 'S') continue;
+    const int number = recordedNameNumber(directoryNameKey(name), name);
+    if (number >= 0 && firstOfName_[number] == kNotFound) firstOfName_[number] = i;
+    if (firstLevel == nullptr && number >= 0 && number < kLevelNameCount) {
+      firstLevel = &directory[i];
     }
   }
   if (findFirst("BEHAVIOR") != nullptr) {
@@ -169,7 +198,7 @@ void WadFile::classify() {
 
 void WadFile::close() {
   lumpCache_.clear();
-  nameIndex_ = NameTable{};
+  std::fill(std::begin(firstOfName_), std::end(firstOfName_), kNotFound);
   directory.clear();
   directory.shrink_to_fit();
   firstLevel = nullptr;
@@ -188,8 +217,11 @@ std::optional<uint32_t> WadFile::positionOf(const LumpEntry* entry) const {
 }
 
 const LumpEntry* WadFile::findFirst(const char* name) const {
-  const NameTable::Slot* found = nameIndex_.find(lumpNameKey(name));
-  return found == nullptr ? nullptr : &directory[found->first];
+  const int number = recordedNameNumber(lumpNameKey(name), name);
+  if (number >= 0) {
+    return firstOfName_[number] == kNotFound ? nullptr : &directory[firstOfName_[number]];
+  }
+  return findLump(std::nullopt, *this, std::nullopt, name);
 }
 
 uint32_t WadFile::heldSize(const LumpEntry& entry) const {

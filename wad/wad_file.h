@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "common/output.h"
-#include "wad/name_table.h"
 
 namespace varnek {
 
@@ -72,7 +71,9 @@ class WadFile {
   std::optional<uint32_t> positionOf(const LumpEntry* entry) const;
 
   /// The first entry of the whole directory named `name` (sameLumpName), or
-  /// null.  Same answer as a scan from the first entry, without the scan.
+  /// null: the answer of a scan from the first entry.  Level names and the
+  /// marker names that classify a WAD ("BEHAVIOR", "M_HTIC", "SHT2A0") and
+  /// "SECTORS" are answered without a scan; other names are scanned for.
   const LumpEntry* findFirst(const char* name) const;
 
   /// How many bytes of `entry`'s data the file actually holds: its size, cut
@@ -96,15 +97,25 @@ class WadFile {
   bool readHeader(Output& output);
   void readDirectory();
   void classify();
+  /// The number of a name whose first entry is recorded (level names first,
+  /// then the markers), or -1.
+  static int recordedNameNumber(uint64_t key, const char* name);
   /// One file step: seeks to `offset` and reads up to `size` bytes into
   /// `data`, under the status discipline.
   void readAt(uint32_t offset, uint32_t size, std::vector<uint8_t>* data);
 
+  // The names whose first entry is recorded as the directory is read: the
+  // only ones the program looks up in a WAD's own directory.  Level names
+  // come first, numbered E1M1..E4M9 then MAP01..MAP99.
+  static constexpr int kLevelNameCount = 4 * 9 + 99;
+  static constexpr int kMarkerNameCount = 4;  // see kMarkerKeys in wad_file.cc
+  static constexpr uint32_t kNotFound = 0xFFFFFFFFu;
+
   uint64_t fileSize_ = 0;
   // Kept copies of lump data, by directory position.
   std::unordered_map<uint32_t, std::vector<uint8_t>> lumpCache_;
-  // The position of the first entry of each name key.
-  NameTable nameIndex_;
+  // The position of the first entry of each recorded name, or kNotFound.
+  uint32_t firstOfName_[kLevelNameCount + kMarkerNameCount];
 };
 
 /// The first entry from `from` to `to` (both included) named `name`, or null.
