@@ -55,6 +55,14 @@ class NameTable {
     return const_cast<Slot*>(static_cast<const NameTable*>(this)->find(key));
   }
 
+  /// Where a find or insert of `key` starts probing, for a prefetch by the
+  /// caller (null when the table is empty).  The table is far larger than
+  /// the caches and lookups in directory order hit it at random, so a merge
+  /// fetches the slot of an entry some places ahead of the one it handles.
+  const Slot* firstProbe(uint64_t key) const {
+    return slots_.empty() ? nullptr : slots_.data() + (hash(key) & mask_);
+  }
+
   /// The slot of `key`; a new one holds `first` and `last` (not kNone).
   Slot& insert(uint64_t key, uint32_t first, uint32_t last, bool* inserted) {
     if ((used_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);

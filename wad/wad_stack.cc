@@ -14,6 +14,9 @@ constexpr uint32_t kFloorFlatOffset = 4;
 constexpr uint32_t kCeilingFlatOffset = 12;
 // A level's lumps are looked for among the eleven entries after its marker.
 constexpr uint32_t kLevelWindow = 11;
+// How many entries ahead of the merge the index slots are prefetched:
+// enough to cover a memory access, few enough to stay in the cache.
+constexpr uint32_t kPrefetchDistance = 16;
 
 }  // namespace
 
@@ -44,8 +47,9 @@ bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
   const size_t records = data.size() / kSectorSize;
   for (size_t i = 0; i < records; ++i) {
     const char* record = reinterpret_cast<const char*>(data.data()) + i * kSectorSize;
-    if (!firstItemNamed(record + kFloorFlatOffset)) return false;
-    if (!firstItemNamed(record + kCeilingFlatOffset)) return false;
+    // Both names are whole 8-byte fields of the record.
+    if (!firstItemWithKey(directoryNameKey(record + kFloorFlatOffset))) return false;
+    if (!firstItemWithKey(directoryNameKey(record + kCeilingFlatOffset))) return false;
   }
   return true;
 }
@@ -54,23 +58,32 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
   const uint32_t lumpCount = static_cast<uint32_t>(wad->directory.size());
   items.reserve(items.size() + lumpCount);
   itemsByName_.reserve(items.size() + lumpCount);
+  nextOfName_.reserve(items.size() + lumpCount);
+  previousOfName_.reserve(items.size() + lumpCount);
   uint32_t cursor = 0;
   uint32_t remaining = lumpCount;
   while (remaining != 0) {
     const LumpEntry* entry = &wad->directory[cursor];
+    if (cursor + kPrefetchDistance < lumpCount) {
+      __builtin_prefetch(
+          itemsByName_.firstProbe(directoryNameKey(wad->directory[cursor + kPrefetchDistance].name)));
+    }
+    const bool levelMarker = isLevelName(entry->name);
     uint32_t at;
     uint32_t replacedGroup = 0;
-    std::optional<uint32_t> replaced = merge ? firstItemNamed(entry->name) : std::nullopt;
+    std::optional<uint32_t> replaced =
+        merge ? firstItemWithKey(directoryNameKey(entry->name)) : std::nullopt;
     if (replaced) {
-      replacedGroup = items[*replaced].groupSize;
-      setItem(*replaced, StackEntry{wad, entry, 0});
+      // The item keeps its name, so its place in the index stays as it is.
+      if (levelMarker) replacedGroup = items[*replaced].groupSize;
+      items[*replaced] = StackEntry{wad, entry, 0};
       at = *replaced + 1;
     } else {
       items.push_back(StackEntry{wad, entry, 0});
       at = count();
       indexItem(at - 1);
     }
-    if (isLevelName(entry->name)) {
+    if (levelMarker) {
       uint32_t grouped = addLevelLumps(&cursor, wad, at, replacedGroup);
       remaining -= grouped;
     }
@@ -115,7 +128,11 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
 }
 
 std::optional<uint32_t> WadStack::firstItemNamed(const char* name) const {
-  const NameTable::Slot* slot = itemsByName_.find(lumpNameKey(name));
+  return firstItemWithKey(lumpNameKey(name));
+}
+
+std::optional<uint32_t> WadStack::firstItemWithKey(uint64_t key) const {
+  const NameTable::Slot* slot = itemsByName_.find(key);
   if (slot == nullptr || slot->first == kNoItems) return std::nullopt;
   return slot->first;
 }

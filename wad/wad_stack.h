@@ -58,6 +58,7 @@ class WadStack {
   uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, uint32_t replacedGroup);
 
   std::optional<uint32_t> firstItemNamed(const char* name) const;
+  std::optional<uint32_t> firstItemWithKey(uint64_t key) const;
   void indexItem(uint32_t index);
   void unindexItem(uint32_t index);
   void setItem(uint32_t index, const StackEntry& item);
