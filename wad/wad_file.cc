@@ -141,15 +141,34 @@ void WadFile::readDirectory() {
     status = OpenStatus::ReadFailed;
     return;
   }
-  std::vector<uint8_t> bytes;
-  readAt(header.directoryOffset, static_cast<uint32_t>(needed), &bytes);
-  if (status != OpenStatus::Ok) return;
-  directory.resize(header.lumpCount);
-  for (uint32_t i = 0; i < header.lumpCount; ++i) {
-    const uint8_t* record = bytes.data() + static_cast<size_t>(i) * kEntrySize;
-    directory[i].offset = readU32(record);
-    directory[i].size = readU32(record + 4);
-    std::memcpy(directory[i].name, record + 8, 8);
+  if (stream == nullptr) {
+    status = OpenStatus::Missing;
+    return;
+  }
+  if (std::fseek(stream, header.directoryOffset, SEEK_SET) != 0) {
+    status = OpenStatus::SeekFailed;
+    return;
+  }
+  // Decoded a block at a time straight into the entries, so that the
+  // directory is not held twice, as bytes and as entries.
+  constexpr uint32_t kBlockEntries = 1024;
+  uint8_t block[kBlockEntries * kEntrySize];
+  directory.reserve(header.lumpCount);
+  for (uint32_t done = 0; done < header.lumpCount;) {
+    const uint32_t entries = std::min(kBlockEntries, header.lumpCount - done);
+    if (std::fread(block, kEntrySize, entries, stream) != entries) {
+      status = OpenStatus::ReadFailed;
+      directory.clear();
+      return;
+    }
+    for (uint32_t i = 0; i < entries; ++i) {
+      const uint8_t* record = block + static_cast<size_t>(i) * kEntrySize;
+      LumpEntry& entry = directory.emplace_back();
+      entry.offset = readU32(record);
+      entry.size = readU32(record + 4);
+      std::memcpy(entry.name, record + 8, 8);
+    }
+    done += entries;
   }
 }
 
