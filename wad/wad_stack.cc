@@ -48,8 +48,10 @@ bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
   for (size_t i = 0; i < records; ++i) {
     const char* record = reinterpret_cast<const char*>(data.data()) + i * kSectorSize;
     // Both names are whole 8-byte fields of the record.
-    if (!firstItemWithKey(directoryNameKey(record + kFloorFlatOffset))) return false;
-    if (!firstItemWithKey(directoryNameKey(record + kCeilingFlatOffset))) return false;
+    if (firstItemWithKey(directoryNameKey(record + kFloorFlatOffset)) == kNoItems) return false;
+    if (firstItemWithKey(directoryNameKey(record + kCeilingFlatOffset)) == kNoItems) {
+      return false;
+    }
   }
   return true;
 }
@@ -71,13 +73,12 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
     const bool levelMarker = isLevelName(entry->name);
     uint32_t at;
     uint32_t replacedGroup = 0;
-    std::optional<uint32_t> replaced =
-        merge ? firstItemWithKey(directoryNameKey(entry->name)) : std::nullopt;
-    if (replaced) {
+    const uint32_t replaced = merge ? firstItemWithKey(directoryNameKey(entry->name)) : kNoItems;
+    if (replaced != kNoItems) {
       // The item keeps its name, so its place in the index stays as it is.
-      if (levelMarker) replacedGroup = items[*replaced].groupSize;
-      items[*replaced] = StackEntry{wad, entry, 0};
-      at = *replaced + 1;
+      if (levelMarker) replacedGroup = items[replaced].groupSize;
+      items[replaced] = StackEntry{wad, entry, 0};
+      at = replaced + 1;
     } else {
       items.push_back(StackEntry{wad, entry, 0});
       at = count();
@@ -127,14 +128,13 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
   return grouped;
 }
 
-std::optional<uint32_t> WadStack::firstItemNamed(const char* name) const {
+uint32_t WadStack::firstItemNamed(const char* name) const {
   return firstItemWithKey(lumpNameKey(name));
 }
 
-std::optional<uint32_t> WadStack::firstItemWithKey(uint64_t key) const {
+uint32_t WadStack::firstItemWithKey(uint64_t key) const {
   const NameTable::Slot* slot = itemsByName_.find(key);
-  if (slot == nullptr || slot->first == kNoItems) return std::nullopt;
-  return slot->first;
+  return slot == nullptr ? kNoItems : slot->first;
 }
 
 void WadStack::indexItem(uint32_t index) {
@@ -218,8 +218,8 @@ void WadStack::insertItems(uint32_t at, uint32_t count) {
 }
 
 const StackEntry* findItem(const WadStack& stack, const char* name) {
-  std::optional<uint32_t> index = stack.firstItemNamed(name);
-  return index ? &stack.items[*index] : nullptr;
+  const uint32_t index = stack.firstItemNamed(name);
+  return index == WadStack::kNoItems ? nullptr : &stack.items[index];
 }
 
 }  // namespace varnek

@@ -57,8 +57,11 @@ class WadStack {
   void addDirectory(WadFile* wad, bool merge);
   uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, uint32_t replacedGroup);
 
-  std::optional<uint32_t> firstItemNamed(const char* name) const;
-  std::optional<uint32_t> firstItemWithKey(uint64_t key) const;
+  // The index of the first item of a name or key, or kNoItems.  A plain
+  // index, not an optional: these run once or twice per entry and per
+  // sector, and an optional comes back through memory.
+  uint32_t firstItemNamed(const char* name) const;
+  uint32_t firstItemWithKey(uint64_t key) const;
   void indexItem(uint32_t index);
   void unindexItem(uint32_t index);
   void setItem(uint32_t index, const StackEntry& item);
