@@ -90,23 +90,29 @@ void WadFile::open(Output& output) {
 }
 
 void WadFile::readAt(uint32_t offset, uint32_t size, std::vector<uint8_t>* data) {
-  data->clear();
+  // Never allocate more than the file can supply, whatever the size says.
+  const uint64_t available = fileSize_ > offset ? fileSize_ - offset : 0;
+  data->resize(static_cast<size_t>(std::min<uint64_t>(size, available)));
+  data->resize(readInto(offset, size, data->data()));
+}
+
+uint32_t WadFile::readInto(uint64_t offset, uint32_t size, uint8_t* out) {
   status = OpenStatus::Ok;
   if (stream == nullptr) {
     status = OpenStatus::Missing;
-    return;
+    return 0;
   }
-  if (offset >= kFirstUnreachableOffset || std::fseek(stream, offset, SEEK_SET) != 0) {
+  if (offset >= kFirstUnreachableOffset ||
+      std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) {
     status = OpenStatus::SeekFailed;
-    return;
+    return 0;
   }
-  // Never allocate more than the file can supply, whatever the size says.
-  uint64_t available = fileSize_ > offset ? fileSize_ - offset : 0;
-  size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, available));
-  data->resize(wanted);
-  size_t got = wanted == 0 ? 0 : std::fread(data->data(), 1, wanted, stream);
-  data->resize(got);
+  // Reads no further than the file goes: `out` may hold only that much.
+  const uint64_t available = fileSize_ > offset ? fileSize_ - offset : 0;
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, available));
+  const size_t got = wanted == 0 ? 0 : std::fread(out, 1, wanted, stream);
   if (got < size) status = OpenStatus::ReadFailed;
+  return static_cast<uint32_t>(got);
 }
 
 bool WadFile::readHeader(Output& output) {
@@ -267,6 +273,22 @@ const LumpEntry* findLump(LumpPosition from, const WadFile& wad, LumpPosition to
     if (sameLumpName(wad.directory[i].name, name)) return &wad.directory[i];
   }
   return nullptr;
+}
+
+uint32_t readLumpPart(const LumpEntry* entry, WadFile& wad, uint32_t start, uint32_t size,
+                      uint8_t* out) {
+  std::optional<uint32_t> position = wad.positionOf(entry);
+  if (!position || start >= entry->size) return 0;
+  const uint32_t wanted = std::min(size, entry->size - start);
+  auto kept = wad.lumpCache_.find(*position);
+  if (kept != wad.lumpCache_.end()) {
+    const std::vector<uint8_t>& copy = kept->second;
+    const size_t available = copy.size() > start ? copy.size() - start : 0;
+    const size_t count = std::min<size_t>(wanted, available);
+    if (count != 0) std::memcpy(out, copy.data() + start, count);
+    return static_cast<uint32_t>(count);
+  }
+  return wad.readInto(uint64_t{entry->offset} + start, wanted, out);
 }
 
 bool readLump(const LumpEntry* entry, WadFile& wad, bool keepCopy, std::vector<uint8_t>* data) {

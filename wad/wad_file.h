@@ -92,6 +92,8 @@ class WadFile {
  private:
   friend bool readLump(const LumpEntry* entry, WadFile& wad, bool keepCopy,
                        std::vector<uint8_t>* data);
+  friend uint32_t readLumpPart(const LumpEntry* entry, WadFile& wad, uint32_t start,
+                               uint32_t size, uint8_t* out);
 
   void open(Output& output);
   bool readHeader(Output& output);
@@ -103,6 +105,9 @@ class WadFile {
   /// One file step: seeks to `offset` and reads up to `size` bytes into
   /// `data`, under the status discipline.
   void readAt(uint32_t offset, uint32_t size, std::vector<uint8_t>* data);
+  /// The same step into `out`, which has room for `size` bytes; returns the
+  /// number of bytes read.
+  uint32_t readInto(uint64_t offset, uint32_t size, uint8_t* out);
 
   // The names whose first entry is recorded as the directory is read: the
   // only ones the program looks up in a WAD's own directory.  Level names
@@ -130,6 +135,14 @@ const LumpEntry* findLump(LumpPosition from, const WadFile& wad, LumpPosition to
 /// without touching the file or `status`.  Returns false, with `data`
 /// empty, when `entry` is not one of `wad`'s entries.
 bool readLump(const LumpEntry* entry, WadFile& wad, bool keepCopy, std::vector<uint8_t>* data);
+
+/// Reads up to `size` bytes of `entry`'s data from byte `start` of the lump
+/// on into `out`, as far as the lump and the file hold them, and returns how
+/// many it read: a lump read a block at a time, without holding it whole.
+/// Served from a kept copy when there is one; otherwise one file step, as
+/// in readLump.  Returns 0 when `entry` is not one of `wad`'s entries.
+uint32_t readLumpPart(const LumpEntry* entry, WadFile& wad, uint32_t start, uint32_t size,
+                      uint8_t* out);
 
 }  // namespace varnek
 

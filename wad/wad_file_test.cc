@@ -191,5 +191,47 @@ TEST(ReadLump, ReadsNoFurtherThanTheFileGoes) {
   EXPECT_EQ(wad.status, OpenStatus::SeekFailed);
 }
 
+TEST(ReadLumpPart, ReadsTheBytesOfAWholeReadPieceByPiece) {
+  TempDir dir;
+  Bytes data;
+  for (int i = 0; i < 40; ++i) data.push_back(static_cast<uint8_t>(i * 3 + 1));
+  WadBuilder builder;
+  builder.lump("DATA", data).lump("KEPT", Bytes(data.begin(), data.begin() + 10));
+  builder.rawEntry("PARTIAL", 10, 0xFFFFFFFF).rawEntry("FAR", 0x80000000, 4);
+  auto opened = openBytes(dir, builder.build());
+  WadFile& wad = *opened->wad;
+  std::vector<uint8_t> kept;
+  readLump(&wad.directory[1], wad, true, &kept);
+  std::vector<uint8_t> partial;
+  readLump(&wad.directory[2], wad, false, &partial);
+  ASSERT_GT(partial.size(), 8u);
+
+  struct Case {
+    int entry;
+    uint32_t start, size;
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      {0, 0, 40, data},
+      {0, 5, 7, Bytes(data.begin() + 5, data.begin() + 12)},
+      {0, 30, 100, Bytes(data.begin() + 30, data.end())},  // cut at the lump's end
+      {0, 40, 4, {}},
+      {1, 4, 20, Bytes(data.begin() + 4, data.begin() + 10)},  // from the kept copy
+      {2, 3, 0xFFFFFF00, Bytes(partial.begin() + 3, partial.end())},  // cut at the file's end
+      {3, 0, 4, {}},  // unreachable
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out(c.expected.size() + 16, 0xEE);
+    const uint32_t got = readLumpPart(&wad.directory[c.entry], wad, c.start, c.size, out.data());
+    ASSERT_EQ(got, c.expected.size()) << c.entry << " " << c.start;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + got), c.expected) << c.entry << " " << c.start;
+    // Nothing written beyond what it returns.
+    EXPECT_EQ(out[got], 0xEE) << c.entry << " " << c.start;
+  }
+  auto other = openBytes(dir, builder.build());
+  uint8_t byte = 0;
+  EXPECT_EQ(readLumpPart(&other->wad->directory[0], wad, 0, 1, &byte), 0u);
+}
+
 }  // namespace
 }  // namespace varnek

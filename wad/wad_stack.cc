@@ -41,17 +41,26 @@ bool WadStack::add(std::unique_ptr<WadFile>& wad) {
 bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
   const LumpEntry* sectors = wad.findFirst("SECTORS");
   if (sectors == nullptr) return false;
-  std::vector<uint8_t> data;
-  // Kept: the level loader reads the same entry again.
-  readLump(sectors, wad, true, &data);
-  const size_t records = data.size() / kSectorSize;
-  for (size_t i = 0; i < records; ++i) {
-    const char* record = reinterpret_cast<const char*>(data.data()) + i * kSectorSize;
-    // Both names are whole 8-byte fields of the record.
-    if (firstItemWithKey(directoryNameKey(record + kFloorFlatOffset)) == kNoItems) return false;
-    if (firstItemWithKey(directoryNameKey(record + kCeilingFlatOffset)) == kNoItems) {
-      return false;
+  // Read a block of whole records at a time, so that the lump is never held
+  // whole; and not kept, since the level loader needs only its size.
+  constexpr uint32_t kBlockRecords = 1024;
+  uint8_t block[kBlockRecords * kSectorSize];
+  uint32_t records = wad.heldSize(*sectors) / kSectorSize;
+  for (uint32_t first = 0; first < records;) {
+    const uint32_t wanted = std::min(kBlockRecords, records - first);
+    const uint32_t got =
+        readLumpPart(sectors, wad, first * kSectorSize, wanted * kSectorSize, block) / kSectorSize;
+    // A failed read leaves the records read so far, as a whole read would.
+    if (got < wanted) records = first + got;
+    for (uint32_t i = 0; i < got; ++i) {
+      const char* record = reinterpret_cast<const char*>(block) + i * kSectorSize;
+      // Both names are whole 8-byte fields of the record.
+      if (firstItemWithKey(directoryNameKey(record + kFloorFlatOffset)) == kNoItems) return false;
+      if (firstItemWithKey(directoryNameKey(record + kCeilingFlatOffset)) == kNoItems) {
+        return false;
+      }
     }
+    first += got;
   }
   return true;
 }

@@ -98,12 +98,30 @@ TEST_F(StackTest, TypeCheck) {
   WadBuilder iwadWithFlats("IWAD");
   iwadWithFlats.lump("E1M1").lump("SECTORS", testing::encodeSectors(1, "FLOOR1", "CEIL1"));
   WadBuilder hexen = lumps("IWAD", {"BEHAVIOR", "MAP01"});
+  // Lumps of more records than the inference reads at a time: the last
+  // record, in a block of its own, decides; a part record at the end counts
+  // for nothing.
+  Bytes manyKnown = testing::encodeSectors(2048, "FLOOR1", "CEIL1");
+  Bytes lastUnknown = manyKnown;
+  Bytes unknownRecord = testing::encodeSectors(1, "FLOOR1", "SKY9");
+  lastUnknown.insert(lastUnknown.end(), unknownRecord.begin(), unknownRecord.end());
+  Bytes knownThenPart = manyKnown;
+  knownThenPart.insert(knownThenPart.end(), unknownRecord.begin(), unknownRecord.end() - 1);
+  WadBuilder manyKnownFlats("PWAD");
+  manyKnownFlats.lump("E1M1").lump("SECTORS", manyKnown);
+  WadBuilder lastFlatUnknown("PWAD");
+  lastFlatUnknown.lump("E1M1").lump("SECTORS", lastUnknown);
+  WadBuilder partRecordAtTheEnd("PWAD");
+  partRecordAtTheEnd.lump("E1M1").lump("SECTORS", knownThenPart);
   const Case cases[] = {
       {"Doom2 stack, MAPxx patch", lumps("IWAD", {"SHT2A0", "MAP01"}), lumps("PWAD", {"MAP02"}),
        true},
       {"Heretic stack, every flat known", heretic, knownFlats, true},
       {"Heretic stack, a ceiling unknown", heretic, unknownCeiling, false},
       {"Heretic stack, SECTORS shorter than a record", heretic, shortSectors, true},
+      {"Heretic stack, 2,048 sectors of known flats", heretic, manyKnownFlats, true},
+      {"Heretic stack, the 2,049th sector's ceiling unknown", heretic, lastFlatUnknown, false},
+      {"Heretic stack, 2,048 sectors and a part record", heretic, partRecordAtTheEnd, true},
       {"Heretic stack, no SECTORS", heretic, noSectors, false},
       {"Heretic stack, main WAD is never inferred", heretic, iwadWithFlats, false},
       {"Episodic stack of unknown game, MAPxx patch", lumps("IWAD", {"E1M1"}),
