@@ -11,9 +11,49 @@ namespace {
 // The messages print counts through %d, as they always have.
 int asInt(uint32_t value) { return static_cast<int>(value); }
 
+// True when the checks of isValid find nothing, told without a message and
+// without a branch per record: a valid level, the usual case, is done with
+// this one pass.  Stricter than isValid in one point: it wants every
+// sidedef's sector in range, not only those of sidedefs that lines refer
+// to, so it can answer false for a valid level; isValid then decides.
+bool passesEveryCheck(const Level& level) {
+  const uint32_t vertexCount = level.slots[kVertexesSlot].count;
+  const uint32_t sideDefCount = level.slots[kSideDefsSlot].count;
+  const uint32_t sectorCount = level.slots[kSectorsSlot].count;
+  const uint32_t lineDefCount = level.slots[kLineDefsSlot].count;
+  const uint32_t segCount = level.slots[kSegsSlot].count;
+  const uint32_t subSectorCount = level.slots[kSubSectorsSlot].count;
+  const uint32_t nodeCount = level.slots[kNodesSlot].count;
+  if (nodeCount < 2) return false;
+  bool bad = false;
+  for (const LineDef& line : level.lineDefs) {
+    bad |= (line.start >= vertexCount) | (line.end >= vertexCount);
+    for (uint16_t sideDef : line.sideDef) bad |= (sideDef != 0xFFFF) & (sideDef >= sideDefCount);
+  }
+  for (const SideDef& sideDef : level.sideDefs) bad |= sideDef.sector >= sectorCount;
+  for (const Seg& seg : level.segs) {
+    bad |= (seg.start >= vertexCount) | (seg.end >= vertexCount) | (seg.lineDef >= lineDefCount) |
+           (seg.start == seg.end);
+  }
+  for (const SubSector& subSector : level.subSectors) {
+    bad |= (subSector.first >= segCount) | (uint32_t{subSector.first} + subSector.num > segCount);
+  }
+  for (const Node& node : level.nodes) {
+    bad |= (node.dx == 0) & (node.dy == 0);
+    for (uint16_t child : node.child) {
+      const uint32_t limit = (child & kSubSectorBit) ? subSectorCount : nodeCount;
+      bad |= uint32_t{child & 0x7FFFu} >= limit;
+    }
+  }
+  return !bad;
+}
+
 }  // namespace
 
 bool Level::isValid(Output& output) const {
+  if (passesEveryCheck(*this)) return true;
+  // Something is wrong, or a sidedef that no line uses faces no sector:
+  // the checks again, one by one, with their findings.
   bool valid = true;
   auto fault = [&](const char* format, auto... values) {
     output.print(Stream::Err, format, values...);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "level/level.h"
 #include "testing/capture.h"
@@ -116,6 +118,37 @@ TEST(Validation, FindingsInTheirOrder) {
     c.change(fixture);
     EXPECT_EQ(fixture.level.isValid(fixture.captured.output), c.findings[0] == '\0') << c.what;
     EXPECT_EQ(fixture.captured.sync().err, c.findings) << c.what;
+  }
+}
+
+// One fault at a time, each caught on its own: none may slip through the
+// one pass that clears valid levels.
+TEST(Validation, EachCheckAloneFails) {
+  const std::function<void(Fixture&)> changes[] = {
+      [](Fixture& f) { f.level.lineDefs[1].start = 3; },
+      [](Fixture& f) { f.level.lineDefs[1].end = 3; },
+      [](Fixture& f) { f.level.lineDefs[1].sideDef[0] = 10; },
+      [](Fixture& f) { f.level.lineDefs[1].sideDef[1] = 10; },
+      [](Fixture& f) { f.level.sideDefs[0].sector = 2; },
+      [](Fixture& f) { f.level.segs[3].start = 3; },
+      [](Fixture& f) { f.level.segs[3].end = 3; },
+      [](Fixture& f) { f.level.segs[3].lineDef = 2; },
+      [](Fixture& f) { f.level.segs[3] = Seg{1, 1, 0}; },
+      [](Fixture& f) { f.level.subSectors[4] = {0, 4}; },
+      [](Fixture& f) { f.level.subSectors[4] = {4, 1}; },
+      [](Fixture& f) { f.level.nodes[6].dx = 0; },
+      [](Fixture& f) { f.level.nodes[6].child[0] = 0x8005; },
+      [](Fixture& f) { f.level.nodes[6].child[1] = 7; },
+      [](Fixture& f) { f.setNodeCount(1); },
+  };
+  int index = 0;
+  for (const auto& change : changes) {
+    Fixture fixture;
+    change(fixture);
+    EXPECT_FALSE(fixture.level.isValid(fixture.captured.output)) << index;
+    const std::string findings = fixture.captured.sync().err;
+    EXPECT_EQ(std::count(findings.begin(), findings.end(), '\n'), 1) << index << ": " << findings;
+    ++index;
   }
 }
 
