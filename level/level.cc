@@ -1,5 +1,6 @@
 #include "level/level.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/bytes.h"
@@ -27,13 +28,29 @@ bool recordsAreRead(int slot) {
 // A level's lumps are the entries up to eleven places after its marker.
 constexpr uint64_t kLevelRange = 11;
 
+// Reads `entry`'s records a block at a time straight into `records`, so
+// that the lump's bytes are never held whole.  Returns the bytes read: as
+// many as the file holds, a part record at the end included (it counts for
+// nothing), fewer only when a read fails.
 template <typename Record, typename Decode>
-void decodeRecords(const std::vector<uint8_t>& bytes, uint32_t recordSize,
-                   std::vector<Record>* records, Decode decode) {
-  records->resize(bytes.size() / recordSize);
-  for (size_t i = 0; i < records->size(); ++i) {
-    decode(bytes.data() + i * recordSize, &(*records)[i]);
+uint32_t readRecords(const LumpEntry* entry, WadFile& wad, uint32_t recordSize,
+                     std::vector<Record>* records, Decode decode) {
+  constexpr uint32_t kBlockBytes = 64 * 1024;
+  uint8_t block[kBlockBytes];
+  const uint32_t blockSize = kBlockBytes / recordSize * recordSize;
+  const uint32_t held = wad.heldSize(*entry);
+  startRecords(records, held / recordSize);
+  uint32_t done = 0;
+  while (done < held) {
+    const uint32_t wanted = std::min(blockSize, held - done);
+    const uint32_t got = readLumpPart(entry, wad, done, wanted, block);
+    for (uint32_t at = 0; at + recordSize <= got; at += recordSize) {
+      records->push_back(decode(block + at));
+    }
+    done += got;
+    if (got < wanted) break;
   }
+  return done;
 }
 
 }  // namespace
@@ -52,7 +69,6 @@ Level::Level(WadFile* levelWad, const char* levelName, Output& output, LevelStor
 Level::~Level() {
   if (storage_ == nullptr) return;
   // Handed back empty, with the memory kept for the next level.
-  lumpBytes_.clear();
   lineDefBytes_.clear();
   lineDefs.clear();
   sideDefs.clear();
@@ -63,7 +79,6 @@ Level::~Level() {
 }
 
 void Level::swapStorage(LevelStorage& storage) {
-  lumpBytes_.swap(storage.lumpBytes);
   lineDefBytes_.swap(storage.lineDefBytes);
   lineDefs.swap(storage.lineDefs);
   sideDefs.swap(storage.sideDefs);
@@ -84,7 +99,6 @@ void Level::load(Output& output) {
   const uint64_t from = *wad->positionOf(marker);
   const uint64_t to = from + (lumpCount - 1 < kLevelRange ? lumpCount - 1 : kLevelRange);
 
-  std::vector<uint8_t>& bytes = lumpBytes_;
   for (int i = 0; i < kSlotCount; ++i) {
     const LumpEntry* entry = findLump(from, *wad, to, i == kMarkerSlot ? name : kSlotLumpNames[i]);
     if (entry == nullptr) continue;
@@ -95,45 +109,55 @@ void Level::load(Output& output) {
       slot.count = slot.byteSize / slot.elementSize;
       continue;
     }
-    readLump(entry, *wad, false, &bytes);
-    slot.byteSize = static_cast<uint32_t>(bytes.size());
-    slot.count = slot.byteSize / slot.elementSize;
     switch (i) {
       case kLineDefsSlot:
-        lineDefBytes_.swap(bytes);
+        // Kept as bytes: the layout may take a trial of both before it is known.
+        startRecords(&lineDefBytes_, wad->heldSize(*entry));
+        readLump(entry, *wad, false, &lineDefBytes_);
+        slot.byteSize = static_cast<uint32_t>(lineDefBytes_.size());
         break;
       case kSideDefsSlot:
-        decodeRecords(bytes, kSideDefSize, &sideDefs, [](const uint8_t* r, SideDef* s) {
-          s->sector = readU16(r + 28);
+        slot.byteSize = readRecords(entry, *wad, kSideDefSize, &sideDefs, [](const uint8_t* r) {
+          SideDef s;
+          s.sector = readU16(r + 28);
+          return s;
         });
         break;
       case kSegsSlot:
-        decodeRecords(bytes, kSegSize, &segs, [](const uint8_t* r, Seg* s) {
-          s->start = readU16(r);
-          s->end = readU16(r + 2);
-          s->lineDef = readU16(r + 6);
+        slot.byteSize = readRecords(entry, *wad, kSegSize, &segs, [](const uint8_t* r) {
+          Seg s;
+          s.start = readU16(r);
+          s.end = readU16(r + 2);
+          s.lineDef = readU16(r + 6);
+          return s;
         });
         break;
       case kSubSectorsSlot:
-        decodeRecords(bytes, kSubSectorSize, &subSectors, [](const uint8_t* r, SubSector* s) {
-          s->num = readU16(r);
-          s->first = readU16(r + 2);
-        });
+        slot.byteSize =
+            readRecords(entry, *wad, kSubSectorSize, &subSectors, [](const uint8_t* r) {
+              SubSector s;
+              s.num = readU16(r);
+              s.first = readU16(r + 2);
+              return s;
+            });
         break;
       case kNodesSlot:
-        decodeRecords(bytes, kNodeSize, &nodes, [](const uint8_t* r, Node* n) {
-          n->x = readI16(r);
-          n->y = readI16(r + 2);
-          n->dx = readI16(r + 4);
-          n->dy = readI16(r + 6);
-          std::memcpy(n->bbox, r + 8, 16);
-          n->child[0] = readU16(r + 24);
-          n->child[1] = readU16(r + 26);
+        slot.byteSize = readRecords(entry, *wad, kNodeSize, &nodes, [](const uint8_t* r) {
+          Node n;
+          n.x = readI16(r);
+          n.y = readI16(r + 2);
+          n.dx = readI16(r + 4);
+          n.dy = readI16(r + 6);
+          std::memcpy(n.bbox, r + 8, 16);
+          n.child[0] = readU16(r + 24);
+          n.child[1] = readU16(r + 26);
+          return n;
         });
         break;
       default:
         break;
     }
+    slot.count = slot.byteSize / slot.elementSize;
   }
 
   detectFormat(output);
@@ -143,7 +167,6 @@ void Level::load(Output& output) {
   convertLineDefs(hexenFormat);
   // Only the converted lines are used from here on.
   lineDefBytes_.clear();
-  lumpBytes_.clear();
 }
 
 }  // namespace varnek

@@ -6,6 +6,7 @@
 #ifndef VARNEK_LEVEL_LEVEL_H
 #define VARNEK_LEVEL_LEVEL_H
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -81,6 +82,15 @@ struct Node {
   uint16_t child[2] = {0, 0};      // right, left
 };
 
+/// Empties `records` and makes room for `count` of them, growing as
+/// push_back would: levels of a run that come ever bigger reallocate a few
+/// times, not every time.
+template <typename Record>
+void startRecords(std::vector<Record>* records, size_t count) {
+  records->clear();
+  if (count > records->capacity()) records->reserve(std::max(count, 2 * records->capacity()));
+}
+
 inline constexpr uint32_t kThingSize[2] = {10, 20};     // DOOM, Hexen
 inline constexpr uint32_t kLineDefSize[2] = {14, 16};   // DOOM, Hexen
 inline constexpr uint32_t kSideDefSize = 30;
@@ -95,7 +105,6 @@ inline constexpr uint32_t kNodeSize = 28;
 /// similar sizes: reusing the memory of the one before spares allocating,
 /// and having the system clear, the same pages again for every level.
 struct LevelStorage {
-  std::vector<uint8_t> lumpBytes;
   std::vector<uint8_t> lineDefBytes;
   std::vector<LineDef> lineDefs;
   std::vector<SideDef> sideDefs;
@@ -146,8 +155,6 @@ class Level {
 
   // The LINEDEFS lump as read; its layout is decided before it is converted.
   std::vector<uint8_t> lineDefBytes_;
-  // The bytes of one other lump at a time, while its records are decoded.
-  std::vector<uint8_t> lumpBytes_;
   LevelStorage* storage_ = nullptr;
 };
 

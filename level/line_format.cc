@@ -14,10 +14,10 @@ void Level::convertLineDefs(bool hexen) {
   const uint32_t recordSize = kLineDefSize[hexen ? 1 : 0];
   LumpSlot& slot = slots[kLineDefsSlot];
   const uint32_t count = slot.byteSize / recordSize;
-  lineDefs.assign(count, LineDef{});
+  startRecords(&lineDefs, count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* record = lineDefBytes_.data() + static_cast<size_t>(i) * recordSize;
-    LineDef& line = lineDefs[i];
+    LineDef& line = lineDefs.emplace_back();
     line.start = readU16(record);
     line.end = readU16(record + 2);
     line.flags = readU16(record + 4);
