@@ -26,11 +26,64 @@ bool samePartition(const Node& node1, const Node& node2, Output& output) {
   return false;
 }
 
+namespace {
+
+// The report's pieces are formatted here rather than by printf: a report of
+// many differences spent most of its time parsing the same formats again.
+
+// printf's "%5d": right-aligned in five columns, wider when it must be.
+char* putNumber(char* out, int32_t value) {
+  char digits[11];
+  int count = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[count++] = '-';
+  for (int pad = count; pad < 5; ++pad) *out++ = ' ';
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+char* putText(char* out, const char* text) {
+  while (*text != '\0') *out++ = *text++;
+  return out;
+}
+
+// "\n%*.*s" with the depth as width and precision: a line break and the
+// path's letters, which are never NUL.
+void writePath(const std::string& path, uint32_t depth, Output& output) {
+  output.write(Stream::Out, "\n", 1);
+  output.write(Stream::Out, path.data(), depth);
+}
+
+}  // namespace
+
 void printNode(const Node& node, int32_t index, Output& output) {
+  // "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d"
   auto kind = [](uint16_t child) { return (child & kSubSectorBit) ? 'S' : 'N'; };
-  output.print(Stream::Out, "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d", index,
-               int{node.x}, int{node.y}, int{node.dx}, int{node.dy}, kind(node.child[1]),
-               node.child[1] & 0x7FFF, kind(node.child[0]), node.child[0] & 0x7FFF);
+  char line[96];
+  char* out = line;
+  *out++ = '\n';
+  out = putNumber(out, index);
+  out = putText(out, " - (");
+  out = putNumber(out, node.x);
+  *out++ = ',';
+  out = putNumber(out, node.y);
+  out = putText(out, ") (");
+  out = putNumber(out, node.dx);
+  *out++ = ',';
+  out = putNumber(out, node.dy);
+  out = putText(out, ") L: ");
+  *out++ = kind(node.child[1]);
+  *out++ = ' ';
+  out = putNumber(out, node.child[1] & 0x7FFF);
+  out = putText(out, " R: ");
+  *out++ = kind(node.child[0]);
+  *out++ = ' ';
+  out = putNumber(out, node.child[0] & 0x7FFF);
+  output.write(Stream::Out, line, static_cast<size_t>(out - line));
 }
 
 namespace {
@@ -65,16 +118,17 @@ int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>
 
   for (WalkStep step{a, b, 0, false};;) {
     if (step.leftTurn) path[step.depth - 1] = 'L';
-    const int depth = static_cast<int>(step.depth);
     const bool leaf1 = (step.a & kSubSectorBit) != 0;
     const bool leaf2 = (step.b & kSubSectorBit) != 0;
     if (leaf1 != leaf2) {
-      output.print(Stream::Out, "\n%*.*s: Leaf != Node", depth, depth, path.data());
+      writePath(path, step.depth, output);
+      output.write(Stream::Out, ": Leaf != Node", 14);
       ++differences;
     } else if (leaf1) {
       // Two subsectors always match.
     } else if (seen1[step.a] || seen2[step.b]) {
-      output.print(Stream::Out, "\n%*.*s: Node reached twice", depth, depth, path.data());
+      writePath(path, step.depth, output);
+      output.write(Stream::Out, ": Node reached twice", 20);
       ++differences;
     } else {
       seen1[step.a] = 1;
@@ -87,7 +141,8 @@ int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>
         step = {p.child[0], q.child[0], step.depth + 1, false};
         continue;
       }
-      output.print(Stream::Out, "\n%*.*s:", depth, depth, path.data());
+      writePath(path, step.depth, output);
+      output.write(Stream::Out, ":", 1);
       printNode(p, step.a, output);
       printNode(q, step.b, output);
       ++differences;

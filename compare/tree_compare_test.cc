@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "compare/normalize.h"
 #include "testing/capture.h"
 #include "testing/wad_builder.h"
@@ -158,6 +160,33 @@ TEST(PrintNode, ShowsLeftThenRight) {
   CapturedOutput captured;
   printNode(makeNode(-1234, 5, 3, -2, leaf(7), 12), 40000, captured.output);
   EXPECT_EQ(captured.sync().out, "\n40000 - (-1234,    5) (    3,   -2) L: N    12 R: S     7");
+}
+
+// The node line is formatted by hand: the same text as its printf format,
+// for values that fill, overflow and undershoot the five columns.
+TEST(PrintNode, SameTextAsItsPrintfFormat) {
+  const int32_t values[] = {0, 7, -7, 9999, 99999, -9999, 100000, -32768, 32767, 2147483647,
+                            -2147483647 - 1};
+  const uint16_t children[] = {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF, 12345};
+  int round = 0;
+  for (int32_t index : values) {
+    for (int32_t coordinate : values) {
+      const int16_t small = static_cast<int16_t>(coordinate);
+      const uint16_t right = children[round % 7];
+      const uint16_t left = children[(round / 7) % 7];
+      const Node node = makeNode(small, static_cast<int16_t>(-small), static_cast<int16_t>(small / 3),
+                                 static_cast<int16_t>(round), right, left);
+      char expected[128];
+      std::snprintf(expected, sizeof expected, "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d",
+                    index, int{node.x}, int{node.y}, int{node.dx}, int{node.dy},
+                    (left & 0x8000) ? 'S' : 'N', left & 0x7FFF, (right & 0x8000) ? 'S' : 'N',
+                    right & 0x7FFF);
+      CapturedOutput captured;
+      printNode(node, index, captured.output);
+      EXPECT_EQ(captured.sync().out, expected) << index << " " << coordinate;
+      ++round;
+    }
+  }
 }
 
 }  // namespace
