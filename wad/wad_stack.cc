@@ -41,6 +41,7 @@ bool WadStack::add(std::unique_ptr<WadFile>& wad) {
 bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
   const LumpEntry* sectors = wad.findFirst("SECTORS");
   if (sectors == nullptr) return false;
+  ensureIndex(items.size() + wad.directory.size());
   // Read a block of whole records at a time, so that the lump is never held
   // whole; and not kept, since the level loader needs only its size.
   constexpr uint32_t kBlockRecords = 1024;
@@ -68,14 +69,19 @@ bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
 void WadStack::addDirectory(WadFile* wad, bool merge) {
   const uint32_t lumpCount = static_cast<uint32_t>(wad->directory.size());
   items.reserve(items.size() + lumpCount);
-  itemsByName_.reserve(items.size() + lumpCount);
-  nextOfName_.reserve(items.size() + lumpCount);
-  previousOfName_.reserve(items.size() + lumpCount);
+  // The stack's first WAD is appended as it is; only a later one needs the
+  // index, which then has room for both.
+  if (merge) {
+    ensureIndex(items.size() + lumpCount);
+    itemsByName_.reserve(items.size() + lumpCount);
+    nextOfName_.reserve(items.size() + lumpCount);
+    previousOfName_.reserve(items.size() + lumpCount);
+  }
   uint32_t cursor = 0;
   uint32_t remaining = lumpCount;
   while (remaining != 0) {
     const LumpEntry* entry = &wad->directory[cursor];
-    if (cursor + kPrefetchDistance < lumpCount) {
+    if (merge && cursor + kPrefetchDistance < lumpCount) {
       __builtin_prefetch(
           itemsByName_.firstProbe(directoryNameKey(wad->directory[cursor + kPrefetchDistance].name)));
     }
@@ -91,7 +97,7 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
     } else {
       items.push_back(StackEntry{wad, entry, 0});
       at = count();
-      indexItem(at - 1);
+      if (indexed_) indexItem(at - 1);
     }
     if (levelMarker) {
       uint32_t grouped = addLevelLumps(&cursor, wad, at, replacedGroup);
@@ -129,7 +135,7 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
       setItem(at + c, item);
     } else {
       items[at + c] = item;
-      indexItem(at + c);
+      if (indexed_) indexItem(at + c);
     }
   }
   items[at - 1].groupSize = grouped;
@@ -141,12 +147,21 @@ uint32_t WadStack::firstItemNamed(const char* name) const {
   return firstItemWithKey(lumpNameKey(name));
 }
 
+void WadStack::ensureIndex(size_t names) const {
+  if (indexed_) return;
+  indexed_ = true;
+  itemsByName_.reserve(names);
+  nextOfName_.reserve(names);
+  previousOfName_.reserve(names);
+  for (uint32_t i = 0; i < items.size(); ++i) indexItem(i);
+}
+
 uint32_t WadStack::firstItemWithKey(uint64_t key) const {
   const NameTable::Slot* slot = itemsByName_.find(key);
   return slot == nullptr ? kNoItems : slot->first;
 }
 
-void WadStack::indexItem(uint32_t index) {
+void WadStack::indexItem(uint32_t index) const {
   constexpr uint32_t kNone = NameTable::kNone;
   if (nextOfName_.size() < items.size()) {
     nextOfName_.resize(items.size(), kNone);
@@ -184,7 +199,7 @@ void WadStack::indexItem(uint32_t index) {
   previousOfName_[after] = index;
 }
 
-void WadStack::unindexItem(uint32_t index) {
+void WadStack::unindexItem(uint32_t index) const {
   constexpr uint32_t kNone = NameTable::kNone;
   NameTable::Slot* slot = itemsByName_.find(directoryNameKey(items[index].entry->name));
   if (slot == nullptr || slot->first == kNoItems) return;
@@ -227,6 +242,7 @@ void WadStack::insertItems(uint32_t at, uint32_t count) {
 }
 
 const StackEntry* findItem(const WadStack& stack, const char* name) {
+  stack.ensureIndex(stack.items.size());
   const uint32_t index = stack.firstItemNamed(name);
   return index == WadStack::kNoItems ? nullptr : &stack.items[index];
 }

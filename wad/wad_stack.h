@@ -62,8 +62,11 @@ class WadStack {
   // sector, and an optional comes back through memory.
   uint32_t firstItemNamed(const char* name) const;
   uint32_t firstItemWithKey(uint64_t key) const;
-  void indexItem(uint32_t index);
-  void unindexItem(uint32_t index);
+  // Builds the index of the items, with room for `names` names, unless it
+  // is built already.
+  void ensureIndex(size_t names) const;
+  void indexItem(uint32_t index) const;
+  void unindexItem(uint32_t index) const;
   void setItem(uint32_t index, const StackEntry& item);
   void insertItems(uint32_t at, uint32_t count);
 
@@ -72,10 +75,16 @@ class WadStack {
   // through nextOfName_ and previousOfName_; the table holds each list's
   // first and last item, and the first is what a first-match scan of the
   // items returns.  An emptied list keeps its slot, marked kNoItems.
+  //
+  // The index is built on first use: the items of the stack's first WAD are
+  // indexed only when a later WAD or a lookup needs them, and then at once
+  // into a table sized for that WAD too, not into a smaller one that the
+  // next WAD outgrows.  It is a cache of the items, hence mutable.
   static constexpr uint32_t kNoItems = NameTable::kNone - 1;
-  NameTable itemsByName_;
-  std::vector<uint32_t> nextOfName_;
-  std::vector<uint32_t> previousOfName_;
+  mutable bool indexed_ = false;
+  mutable NameTable itemsByName_;
+  mutable std::vector<uint32_t> nextOfName_;
+  mutable std::vector<uint32_t> previousOfName_;
 };
 
 /// The first item, in item order, named `name` (sameLumpName), or null.
