@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
@@ -86,11 +87,15 @@ void BM_FindItem(benchmark::State& state) {
   WadStack stack;
   stack.add(base);
   stack.add(patch);
-  int64_t i = 0;
+  // Hits and misses alternate, over names made before the timing: the
+  // lookup is timed, not the formatting of a name.
+  std::vector<std::string> names;
+  for (int64_t i = 0; i < 4096; ++i) {
+    names.push_back(lumpName(i % 2 == 0 ? 'B' : 'Q', (i * 7919) % state.range(0)));
+  }
+  size_t i = 0;
   for (auto _ : state) {
-    // Hits and misses alternate.
-    std::string name = lumpName(i % 2 == 0 ? 'B' : 'Q', i % state.range(0));
-    benchmark::DoNotOptimize(findItem(stack, name.c_str()));
+    benchmark::DoNotOptimize(findItem(stack, names[i % names.size()].c_str()));
     ++i;
   }
   state.SetItemsProcessed(state.iterations());
