@@ -86,7 +86,11 @@ def _child(argv, slave, stdout_path, report_w, control_r):
     before = termios.tcgetattr(0)
     pid = os.fork()
     if pid == 0:
+        # The program takes the foreground itself, as a shell's child does:
+        # it must never start its run in the background, whichever of the
+        # two processes gets to run first.
         os.setpgid(0, 0)
+        os.tcsetpgrp(0, os.getpid())
         # A program that dies of a fault leaves no core file behind.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         for sig in (signal.SIGTTOU, signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
@@ -101,8 +105,13 @@ def _child(argv, slave, stdout_path, report_w, control_r):
             os.execv(argv[0], argv)
         finally:
             os._exit(127)
-    os.setpgid(pid, pid)
-    os.tcsetpgrp(0, pid)
+    # The same from this side; once the child has run exec, setpgid fails
+    # with EACCES, and that is fine.
+    try:
+        os.setpgid(pid, pid)
+        os.tcsetpgrp(0, pid)
+    except OSError:
+        pass
     report(event="started", pid=pid, mode=_mode(before))
     while True:
         _, wait_status = os.waitpid(pid, os.WUNTRACED)
