@@ -106,13 +106,13 @@ struct LiteralStack {
       const LumpEntry* entry = &wad->directory[cursor];
       const uint32_t replaced = merge ? firstNamed(entry->name) : NameTable::kNone;
       uint32_t at;
-      uint32_t replacedGroup = 0;
+      StackEntry old;
       if (replaced != NameTable::kNone) {
-        replacedGroup = items[replaced].groupSize;
-        items[replaced] = StackEntry{wad, entry, 0};
+        old = items[replaced];
+        items[replaced] = StackEntry{wad, entry, 0, 0};
         at = replaced + 1;
       } else {
-        items.push_back(StackEntry{wad, entry, 0});
+        items.push_back(StackEntry{wad, entry, 0, 0});
         at = static_cast<uint32_t>(items.size());
       }
       if (!isLevelName(entry->name)) continue;
@@ -120,14 +120,15 @@ struct LiteralStack {
       for (const char* name : kLevelLumpNames) {
         if (findLump(uint64_t{cursor} + 1, *wad, uint64_t{cursor} + 11, name)) ++grouped;
       }
-      const bool appended = at == items.size();
-      const bool overwrite = !appended && grouped == replacedGroup;
-      if (!appended && !overwrite) items.insert(items.begin() + at, grouped, StackEntry{});
-      if (appended) items.resize(items.size() + grouped);
+      // Same size: in place; a new level or another size: at the end.
+      const bool overwrite = at != items.size() && grouped == old.groupSize;
+      const uint32_t start = overwrite ? old.groupStart : static_cast<uint32_t>(items.size());
+      if (!overwrite) items.resize(items.size() + grouped);
       for (uint32_t c = 0; c < grouped; ++c) {
-        items[at + c] = StackEntry{wad, &wad->directory[cursor + 1 + c], 0};
+        items[start + c] = StackEntry{wad, &wad->directory[cursor + 1 + c], 0, 0};
       }
       items[at - 1].groupSize = grouped;
+      items[at - 1].groupStart = start;
       cursor += grouped;
     }
   }

@@ -87,20 +87,20 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
     }
     const bool levelMarker = isLevelName(entry->name);
     uint32_t at;
-    uint32_t replacedGroup = 0;
+    StackEntry replacedItem;
     const uint32_t replaced = merge ? firstItemWithKey(directoryNameKey(entry->name)) : kNoItems;
     if (replaced != kNoItems) {
       // The item keeps its name, so its place in the index stays as it is.
-      if (levelMarker) replacedGroup = items[replaced].groupSize;
-      items[replaced] = StackEntry{wad, entry, 0};
+      replacedItem = items[replaced];
+      items[replaced] = StackEntry{wad, entry, 0, 0};
       at = replaced + 1;
     } else {
-      items.push_back(StackEntry{wad, entry, 0});
+      items.push_back(StackEntry{wad, entry, 0, 0});
       at = count();
       if (indexed_) indexItem(at - 1);
     }
     if (levelMarker) {
-      uint32_t grouped = addLevelLumps(&cursor, wad, at, replacedGroup);
+      uint32_t grouped = addLevelLumps(&cursor, wad, at, replacedItem);
       remaining -= grouped;
     }
     ++cursor;
@@ -109,7 +109,7 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
 }
 
 uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
-                                 uint32_t replacedGroup) {
+                                 const StackEntry& replaced) {
   const uint32_t marker = *cursor;
   uint32_t grouped = 0;
   for (const char* name : kLevelLumpNames) {
@@ -117,28 +117,28 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
       ++grouped;
     }
   }
-  // The lumps go where the level's marker went.  A new level appends them,
-  // and a replaced level of the same size has its grouped lumps overwritten
-  // in place.  A replaced level of another size keeps its old lumps: the new
-  // ones are inserted right behind the marker, so that no earlier name, and
-  // no level marker that the old group held, is lost.
-  const bool appended = at == count();
-  const bool overwrite = !appended && grouped == replacedGroup;
-  if (appended) {
-    items.resize(items.size() + grouped);
-  } else if (!overwrite) {
-    insertItems(at, grouped);
-  }
+  // A new level appends its lumps behind its marker, and a replaced level of
+  // the same size has its grouped lumps overwritten in place.  A replaced
+  // level of another size keeps its old lumps where they are, and the new
+  // ones are appended at the end: so no earlier name is lost, every marker
+  // keeps its place (also one that the old group held), and nothing ever
+  // moves, which keeps a merge linear in time however many levels a WAD
+  // replaces.  Only markers are looked up by their place, so where a level's
+  // lumps stand is seen nowhere else.
+  const bool overwrite = at != count() && grouped == replaced.groupSize;
+  const uint32_t start = overwrite ? replaced.groupStart : count();
+  if (!overwrite) items.resize(items.size() + grouped);
   for (uint32_t c = 0; c < grouped; ++c) {
-    const StackEntry item{wad, &wad->directory[marker + 1 + c], 0};
+    const StackEntry item{wad, &wad->directory[marker + 1 + c], 0, 0};
     if (overwrite) {
-      setItem(at + c, item);
+      setItem(start + c, item);
     } else {
-      items[at + c] = item;
-      if (indexed_) indexItem(at + c);
+      items[start + c] = item;
+      if (indexed_) indexItem(start + c);
     }
   }
   items[at - 1].groupSize = grouped;
+  items[at - 1].groupStart = start;
   *cursor += grouped;
   return grouped;
 }
@@ -225,20 +225,6 @@ void WadStack::setItem(uint32_t index, const StackEntry& item) {
   unindexItem(index);
   items[index] = item;
   indexItem(index);
-}
-
-// Opens `count` items at `at`; the caller fills and indexes them.  Rare: only
-// a replacing level with another number of lumps gets here.  Every item
-// behind `at` moves, so the index is built anew; the new items are left out
-// until the caller indexes them.
-void WadStack::insertItems(uint32_t at, uint32_t count) {
-  items.insert(items.begin() + at, count, StackEntry{});
-  itemsByName_.clear();
-  nextOfName_.assign(items.size(), NameTable::kNone);
-  previousOfName_.assign(items.size(), NameTable::kNone);
-  for (uint32_t i = 0; i < items.size(); ++i) {
-    if (i < at || i >= at + count) indexItem(i);
-  }
 }
 
 const StackEntry* findItem(const WadStack& stack, const char* name) {

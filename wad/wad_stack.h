@@ -21,8 +21,11 @@ namespace varnek {
 struct StackEntry {
   WadFile* wad = nullptr;            // supplies the entry; owned by the stack
   const LumpEntry* entry = nullptr;  // points into wad->directory
-  // For a level marker: how many items right behind it are its grouped lumps.
+  // For a level marker: its grouped lumps are the `groupSize` items from
+  // `groupStart` on, right behind the marker unless the level replaced one
+  // of another size.
   uint32_t groupSize = 0;
+  uint32_t groupStart = 0;
 };
 
 /// The level lumps that are kept together behind a level marker.
@@ -55,7 +58,7 @@ class WadStack {
 
   bool sectorFlatsAreKnown(WadFile& wad);
   void addDirectory(WadFile* wad, bool merge);
-  uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, uint32_t replacedGroup);
+  uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, const StackEntry& replaced);
 
   // The index of the first item of a name or key, or kNoItems.  A plain
   // index, not an optional: these run once or twice per entry and per
@@ -68,7 +71,6 @@ class WadStack {
   void indexItem(uint32_t index) const;
   void unindexItem(uint32_t index) const;
   void setItem(uint32_t index, const StackEntry& item);
-  void insertItems(uint32_t at, uint32_t count);
 
   std::vector<std::unique_ptr<WadFile>> wads_;  // in the order added
   // The items of each name key form a list in ascending item order, linked

@@ -212,10 +212,20 @@ TEST_F(StackTest, ReplacingLevelOfAnotherSizeLosesNoName) {
   addLevel(patch, "MAP01");
   ASSERT_TRUE(add(patch));
   ASSERT_NE(oldGroup, 10u);
-  // The ten new lumps are inserted behind the marker; the old ones stay.
+  // The old lumps stay where they are; the ten new ones go to the end.
   EXPECT_EQ(stack.count(), before + 10);
   EXPECT_EQ(stack.items[1].groupSize, 10u);
-  for (int i = 1; i <= 11; ++i) EXPECT_EQ(stack.items[i].wad, stack.items[1].wad) << i;
+  EXPECT_EQ(stack.items[1].groupStart, before);
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(stack.items[before + i].wad, stack.items[1].wad) << i;
+  for (uint32_t i = 2; i < before; ++i) EXPECT_EQ(stack.items[i].wad, stack.items[0].wad) << i;
+
+  // Replaced again with the same size: the lumps at the end are overwritten.
+  WadBuilder again("PWAD");
+  addLevel(again, "MAP01");
+  ASSERT_TRUE(add(again));
+  EXPECT_EQ(stack.count(), before + 10);
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(stack.items[before + i].wad, stack.items[1].wad) << i;
+  EXPECT_NE(stack.items[1].wad, stack.items[before - 1].wad);
   ASSERT_NE(findItem(stack, "MAP02"), nullptr);
   EXPECT_NE(findItem(stack, "PLAYPAL"), nullptr);
   // Every name of the base is still in the stack.

@@ -516,6 +516,31 @@ TEST_F(HostileTest, ATree32767LevelsDeepIsComparedOnAOneMebibyteStack) {
 
 // --- Names and arguments ---
 
+TEST_F(HostileTest, LevelsReplacedAgainAndAgainMergeInLinearTime) {
+  // 40,000 copies of MAP01 whose grouped lumps alternate between one and
+  // two, all data empty: merged over itself, every copy replaces the first
+  // MAP01 with a level of another size.  Moving the items behind it each
+  // time would take hours.
+  constexpr int kBlocks = 40000;
+  constexpr int kBlockEntries = 12;
+  Bytes bytes = header("PWAD", kBlocks * kBlockEntries, 12);
+  for (int block = 0; block < kBlocks; ++block) {
+    const bool two = block % 2 == 1;
+    for (int i = 0; i < kBlockEntries; ++i) {
+      putU32(bytes, 12);
+      putU32(bytes, 0);
+      putName(bytes, i == 0 ? "MAP01" : i == 1 ? "THINGS" : i == 2 && two ? "LINEDEFS" : "PAD");
+    }
+  }
+  const std::string wad = write("q.wad", bytes);
+  ProcessResult result = run({wad + "+" + wad, wad, "MAP01"});
+  // The first MAP01 has an empty THINGS lump only: neither layout can be
+  // told, and it has no nodes.
+  EXPECT_EQ(result.err, std::string(kBanner) + "Argh!!!\nNODES structure is invalid\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exitStatus, 255);
+}
+
 TEST_F(HostileTest, NamesOfEightCharactersAreNotCutShort) {
   // MAP01ABC fills all eight bytes of its entry: it is no level, and no
   // MAP01 either, however a lookup of MAP01 reads it.
