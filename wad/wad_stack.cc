@@ -158,7 +158,11 @@ void WadStack::ensureIndex(size_t names) const {
 
 uint32_t WadStack::firstItemWithKey(uint64_t key) const {
   const NameTable::Slot* slot = itemsByName_.find(key);
-  return slot == nullptr ? kNoItems : slot->first;
+  const uint32_t first = slot == nullptr ? kNoItems : slot->first;
+  if (renamedItems_.empty()) return first;
+  auto renamed = renamedItems_.lower_bound({key, 0});
+  if (renamed == renamedItems_.end() || renamed->first != key) return first;
+  return std::min(first, renamed->second);
 }
 
 void WadStack::indexItem(uint32_t index) const {
@@ -189,19 +193,22 @@ void WadStack::indexItem(uint32_t index) const {
     slot.first = index;
     return;
   }
-  // Somewhere inside the list: behind the last item before it.
-  uint32_t before = slot.last;
-  while (before > index) before = previousOfName_[before];
-  const uint32_t after = nextOfName_[before];
-  previousOfName_[index] = before;
-  nextOfName_[index] = after;
-  nextOfName_[before] = index;
-  previousOfName_[after] = index;
+  // Somewhere inside the list: an item renamed in place.  Finding its place
+  // in the list could take a walk along every item of the name, again for
+  // each renaming, so it is kept in an ordered set instead.
+  previousOfName_[index] = kRenamed;
+  nextOfName_[index] = kRenamed;
+  renamedItems_.insert({slot.key, index});
 }
 
 void WadStack::unindexItem(uint32_t index) const {
   constexpr uint32_t kNone = NameTable::kNone;
-  NameTable::Slot* slot = itemsByName_.find(directoryNameKey(items[index].entry->name));
+  const uint64_t key = directoryNameKey(items[index].entry->name);
+  if (previousOfName_[index] == kRenamed) {
+    renamedItems_.erase({key, index});
+    return;
+  }
+  NameTable::Slot* slot = itemsByName_.find(key);
   if (slot == nullptr || slot->first == kNoItems) return;
   const uint32_t before = previousOfName_[index];
   const uint32_t after = nextOfName_[index];

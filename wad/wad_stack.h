@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "wad/name_table.h"
@@ -82,8 +84,15 @@ class WadStack {
   // indexed only when a later WAD or a lookup needs them, and then at once
   // into a table sized for that WAD too, not into a smaller one that the
   // next WAD outgrows.  It is a cache of the items, hence mutable.
+  //
+  // Items renamed in place (a level's lump overwritten by one of another
+  // name) that fall inside their new name's list are not linked into it but
+  // kept in renamedItems_, by name key and position, marked kRenamed in
+  // both link arrays; the first item of a name is the earlier of the two.
   static constexpr uint32_t kNoItems = NameTable::kNone - 1;
+  static constexpr uint32_t kRenamed = NameTable::kNone - 2;
   mutable bool indexed_ = false;
+  mutable std::set<std::pair<uint64_t, uint32_t>> renamedItems_;
   mutable NameTable itemsByName_;
   mutable std::vector<uint32_t> nextOfName_;
   mutable std::vector<uint32_t> previousOfName_;

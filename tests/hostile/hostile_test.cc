@@ -541,6 +541,42 @@ TEST_F(HostileTest, LevelsReplacedAgainAndAgainMergeInLinearTime) {
   EXPECT_EQ(result.exitStatus, 255);
 }
 
+TEST_F(HostileTest, LumpsRenamedAgainAndAgainMergeInLinearTime) {
+  // MAP01's one grouped lump sits between 600,000 lumps named THINGS; a
+  // patch replaces MAP01 200,000 times with a one-lump level whose lump is
+  // named Y and THINGS in turn.  Placing each renamed item among the THINGS
+  // by walking them would take minutes.
+  auto entries = [](const std::vector<std::pair<std::string, int>>& runs) {
+    int count = 0;
+    for (const auto& run : runs) count += run.second;
+    Bytes bytes = header("PWAD", static_cast<uint32_t>(count), 12);
+    for (const auto& [name, times] : runs) {
+      for (int i = 0; i < times; ++i) {
+        putU32(bytes, 12);
+        putU32(bytes, 0);
+        putName(bytes, name);
+      }
+    }
+    return bytes;
+  };
+  const std::string base = write(
+      "base.wad", entries({{"THINGS", 1}, {"MAP01", 1}, {"Y", 1}, {"THINGS", 1}, {"PAD", 9},
+                           {"THINGS", 600000}}));
+  std::vector<std::pair<std::string, int>> blocks;
+  for (int block = 0; block < 200000; ++block) {
+    if (block % 2 == 0) {
+      blocks.insert(blocks.end(), {{"MAP01", 1}, {"Y", 1}, {"THINGS", 1}, {"PAD", 9}});
+    } else {
+      blocks.insert(blocks.end(), {{"MAP01", 1}, {"THINGS", 1}, {"PAD", 10}});
+    }
+  }
+  const std::string patch = write("patch.wad", entries(blocks));
+  ProcessResult result = run({base + "+" + patch, base, "MAP01"});
+  EXPECT_EQ(result.err, std::string(kBanner) + "Argh!!!\nNODES structure is invalid\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exitStatus, 255);
+}
+
 TEST_F(HostileTest, NamesOfEightCharactersAreNotCutShort) {
   // MAP01ABC fills all eight bytes of its entry: it is no level, and no
   // MAP01 either, however a lookup of MAP01 reads it.
