@@ -30,15 +30,8 @@ constexpr uint32_t kSubSectors = 256;
 std::vector<Node> decodeNodes(const uint8_t* bytes, size_t count, bool fold) {
   std::vector<Node> nodes(count);
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* r = bytes + i * kNodeSize;
     Node& n = nodes[i];
-    n.x = readI16(r);
-    n.y = readI16(r + 2);
-    n.dx = readI16(r + 4);
-    n.dy = readI16(r + 6);
-    std::memcpy(n.bbox, r + 8, 16);
-    n.child[0] = readU16(r + 24);
-    n.child[1] = readU16(r + 26);
+    n = decodeNode(bytes + i * kNodeSize);
     if (!fold) continue;
     for (uint16_t& child : n.child) {
       if ((child & kSubSectorBit) == 0) {

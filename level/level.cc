@@ -55,6 +55,18 @@ uint32_t readRecords(const LumpEntry* entry, WadFile& wad, uint32_t recordSize,
 
 }  // namespace
 
+Node decodeNode(const uint8_t* record) {
+  Node node;
+  node.x = readI16(record);
+  node.y = readI16(record + 2);
+  node.dx = readI16(record + 4);
+  node.dy = readI16(record + 6);
+  std::memcpy(node.bbox, record + 8, 16);
+  node.child[0] = readU16(record + 24);
+  node.child[1] = readU16(record + 26);
+  return node;
+}
+
 Level::Level(WadFile* levelWad, const char* levelName, Output& output, LevelStorage* storage)
     : wad(levelWad), storage_(storage) {
   if (storage_ != nullptr) swapStorage(*storage_);
@@ -142,17 +154,7 @@ void Level::load(Output& output) {
             });
         break;
       case kNodesSlot:
-        slot.byteSize = readRecords(entry, *wad, kNodeSize, &nodes, [](const uint8_t* r) {
-          Node n;
-          n.x = readI16(r);
-          n.y = readI16(r + 2);
-          n.dx = readI16(r + 4);
-          n.dy = readI16(r + 6);
-          std::memcpy(n.bbox, r + 8, 16);
-          n.child[0] = readU16(r + 24);
-          n.child[1] = readU16(r + 26);
-          return n;
-        });
+        slot.byteSize = readRecords(entry, *wad, kNodeSize, &nodes, decodeNode);
         break;
       default:
         break;

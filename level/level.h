@@ -91,6 +91,9 @@ void startRecords(std::vector<Record>* records, size_t count) {
   if (count > records->capacity()) records->reserve(std::max(count, 2 * records->capacity()));
 }
 
+/// Decodes the 28-byte NODES record at `record`.
+Node decodeNode(const uint8_t* record);
+
 inline constexpr uint32_t kThingSize[2] = {10, 20};     // DOOM, Hexen
 inline constexpr uint32_t kLineDefSize[2] = {14, 16};   // DOOM, Hexen
 inline constexpr uint32_t kSideDefSize = 30;
