@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<Level> loadFrom(WadStack& stack, const char* name, Output& output,
                                 LevelStorage* storage) {
   const StackEntry* item = findItem(stack, name);
-  return std::make_unique<Level>(item ? item->wad : nullptr, name, output, storage);
+  return std::make_unique<Level>(item ? stack.wadOf(*item) : nullptr, name, output, storage);
 }
 
 }  // namespace

@@ -91,7 +91,13 @@ TEST(NameTable, FindFirstIsTheFirstMatchOfAScan) {
 
 // The merge with linear searches, for the WADs that the stack accepted.
 struct LiteralStack {
-  std::vector<StackEntry> items;
+  struct Item {
+    WadFile* wad = nullptr;
+    const LumpEntry* entry = nullptr;
+    uint32_t groupSize = 0;
+    uint32_t groupStart = 0;
+  };
+  std::vector<Item> items;
 
   uint32_t firstNamed(const char* name) const {
     for (uint32_t k = 0; k < items.size(); ++k) {
@@ -106,13 +112,13 @@ struct LiteralStack {
       const LumpEntry* entry = &wad->directory[cursor];
       const uint32_t replaced = merge ? firstNamed(entry->name) : NameTable::kNone;
       uint32_t at;
-      StackEntry old;
+      Item old;
       if (replaced != NameTable::kNone) {
         old = items[replaced];
-        items[replaced] = StackEntry{wad, entry, 0, 0};
+        items[replaced] = Item{wad, entry, 0, 0};
         at = replaced + 1;
       } else {
-        items.push_back(StackEntry{wad, entry, 0, 0});
+        items.push_back(Item{wad, entry, 0, 0});
         at = static_cast<uint32_t>(items.size());
       }
       if (!isLevelName(entry->name)) continue;
@@ -125,7 +131,7 @@ struct LiteralStack {
       const uint32_t start = overwrite ? old.groupStart : static_cast<uint32_t>(items.size());
       if (!overwrite) items.resize(items.size() + grouped);
       for (uint32_t c = 0; c < grouped; ++c) {
-        items[start + c] = StackEntry{wad, &wad->directory[cursor + 1 + c], 0, 0};
+        items[start + c] = Item{wad, &wad->directory[cursor + 1 + c], 0, 0};
       }
       items[at - 1].groupSize = grouped;
       items[at - 1].groupStart = start;
@@ -170,7 +176,7 @@ TEST(NameTable, MergedDirectoryIsThatOfALiteralMerge) {
     }
     ASSERT_EQ(stack.items.size(), literal.items.size()) << round;
     for (size_t k = 0; k < stack.items.size(); ++k) {
-      EXPECT_EQ(stack.items[k].wad, literal.items[k].wad) << round << " item " << k;
+      EXPECT_EQ(stack.wadOf(stack.items[k]), literal.items[k].wad) << round << " item " << k;
       EXPECT_EQ(stack.items[k].entry, literal.items[k].entry) << round << " item " << k;
     }
     for (const std::string& name : kPool) {

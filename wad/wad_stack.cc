@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "wad/names.h"
 
@@ -87,20 +88,22 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
     }
     const bool levelMarker = isLevelName(entry->name);
     uint32_t at;
-    StackEntry replacedItem;
+    LevelGroup replacedGroup;
     const uint32_t replaced = merge ? firstItemWithKey(directoryNameKey(entry->name)) : kNoItems;
     if (replaced != kNoItems) {
-      // The item keeps its name, so its place in the index stays as it is.
-      replacedItem = items[replaced];
-      items[replaced] = StackEntry{wad, entry, 0, 0};
+      // The item keeps its name, so its place in the index stays as it is,
+      // and so does its group: only an item with a level name has one, and
+      // the new marker's group replaces it.
+      if (levelMarker) replacedGroup = groupOf(replaced);
+      items[replaced] = StackEntry{entry};
       at = replaced + 1;
     } else {
-      items.push_back(StackEntry{wad, entry, 0, 0});
+      items.push_back(StackEntry{entry});
       at = count();
       if (indexed_) indexItem(at - 1);
     }
     if (levelMarker) {
-      uint32_t grouped = addLevelLumps(&cursor, wad, at, replacedItem);
+      uint32_t grouped = addLevelLumps(&cursor, wad, at, replacedGroup);
       remaining -= grouped;
     }
     ++cursor;
@@ -109,7 +112,7 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
 }
 
 uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
-                                 const StackEntry& replaced) {
+                                 const LevelGroup& replaced) {
   const uint32_t marker = *cursor;
   uint32_t grouped = 0;
   for (const char* name : kLevelLumpNames) {
@@ -125,11 +128,11 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
   // moves, which keeps a merge linear in time however many levels a WAD
   // replaces.  Only markers are looked up by their place, so where a level's
   // lumps stand is seen nowhere else.
-  const bool overwrite = at != count() && grouped == replaced.groupSize;
-  const uint32_t start = overwrite ? replaced.groupStart : count();
+  const bool overwrite = at != count() && grouped == replaced.size;
+  const uint32_t start = overwrite ? replaced.start : count();
   if (!overwrite) items.resize(items.size() + grouped);
   for (uint32_t c = 0; c < grouped; ++c) {
-    const StackEntry item{wad, &wad->directory[marker + 1 + c], 0, 0};
+    const StackEntry item{&wad->directory[marker + 1 + c]};
     if (overwrite) {
       setItem(start + c, item);
     } else {
@@ -137,8 +140,7 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
       if (indexed_) indexItem(start + c);
     }
   }
-  items[at - 1].groupSize = grouped;
-  items[at - 1].groupStart = start;
+  groups_[at - 1] = LevelGroup{grouped, start};
   *cursor += grouped;
   return grouped;
 }
@@ -225,6 +227,8 @@ void WadStack::unindexItem(uint32_t index) const {
 }
 
 void WadStack::setItem(uint32_t index, const StackEntry& item) {
+  // Overwritten as a grouped lump: a marker that stood here is one no more.
+  if (!groups_.empty()) groups_.erase(index);
   if (directoryNameKey(items[index].entry->name) == directoryNameKey(item.entry->name)) {
     items[index] = item;
     return;
@@ -232,6 +236,26 @@ void WadStack::setItem(uint32_t index, const StackEntry& item) {
   unindexItem(index);
   items[index] = item;
   indexItem(index);
+}
+
+WadFile* WadStack::wadOf(const StackEntry& item) const {
+  // The directories are separate arrays: compared with std::less, which
+  // orders any two pointers.
+  const std::less<const LumpEntry*> before;
+  for (const std::unique_ptr<WadFile>& wad : wads_) {
+    const std::vector<LumpEntry>& directory = wad->directory;
+    if (directory.empty()) continue;
+    if (!before(item.entry, directory.data()) &&
+        before(item.entry, directory.data() + directory.size())) {
+      return wad.get();
+    }
+  }
+  return nullptr;
+}
+
+LevelGroup WadStack::groupOf(uint32_t marker) const {
+  const auto group = groups_.find(marker);
+  return group == groups_.end() ? LevelGroup{} : group->second;
 }
 
 const StackEntry* findItem(const WadStack& stack, const char* name) {

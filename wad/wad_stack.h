@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,15 +20,19 @@
 
 namespace varnek {
 
-/// One item of the merged directory.
+/// One item of the merged directory: an entry of one of the stack's WADs
+/// (WadStack::wadOf tells which).  One pointer and nothing else: a big
+/// merge touches every item more than once, and memory is most of its time.
 struct StackEntry {
-  WadFile* wad = nullptr;            // supplies the entry; owned by the stack
-  const LumpEntry* entry = nullptr;  // points into wad->directory
-  // For a level marker: its grouped lumps are the `groupSize` items from
-  // `groupStart` on, right behind the marker unless the level replaced one
-  // of another size.
-  uint32_t groupSize = 0;
-  uint32_t groupStart = 0;
+  const LumpEntry* entry = nullptr;  // points into the directory of its WAD
+};
+
+/// Where the grouped lumps of a level marker stand: the `size` items from
+/// `start` on, right behind the marker unless the level replaced one of
+/// another size.
+struct LevelGroup {
+  uint32_t size = 0;
+  uint32_t start = 0;
 };
 
 /// The level lumps that are kept together behind a level marker.
@@ -50,6 +55,11 @@ class WadStack {
   uint32_t wadCount() const { return static_cast<uint32_t>(wads_.size()); }
   uint32_t count() const { return static_cast<uint32_t>(items.size()); }
 
+  /// The WAD that supplies `item`, or null when `item` is not the stack's.
+  WadFile* wadOf(const StackEntry& item) const;
+  /// The group of the marker at item `marker`; empty when it is no marker.
+  LevelGroup groupOf(uint32_t marker) const;
+
   /// Items in merged-directory order.  Replaced when the stack grows.
   std::vector<StackEntry> items;
   GameStyle style = GameStyle::Unknown;
@@ -60,7 +70,7 @@ class WadStack {
 
   bool sectorFlatsAreKnown(WadFile& wad);
   void addDirectory(WadFile* wad, bool merge);
-  uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, const StackEntry& replaced);
+  uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, const LevelGroup& replaced);
 
   // The index of the first item of a name or key, or kNoItems.  A plain
   // index, not an optional: these run once or twice per entry and per
@@ -75,6 +85,10 @@ class WadStack {
   void setItem(uint32_t index, const StackEntry& item);
 
   std::vector<std::unique_ptr<WadFile>> wads_;  // in the order added
+  // The groups of the items that are level markers, by item.  Only an item
+  // with a level name has one, and it keeps that name when replaced; an
+  // item overwritten as a grouped lump loses its group.
+  std::unordered_map<uint32_t, LevelGroup> groups_;
   // The items of each name key form a list in ascending item order, linked
   // through nextOfName_ and previousOfName_; the table holds each list's
   // first and last item, and the first is what a first-match scan of the

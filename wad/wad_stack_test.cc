@@ -36,7 +36,8 @@ class StackTest : public ::testing::Test {
     for (const StackEntry& item : stack.items) {
       if (!text.empty()) text += ' ';
       text += std::string(item.entry->name, strnlen(item.entry->name, 8));
-      text += '@' + item.wad->path.substr(item.wad->path.size() - 5, 1);
+      const std::string& path = stack.wadOf(item)->path;
+      text += '@' + path.substr(path.size() - 5, 1);
     }
     return text;
   }
@@ -160,7 +161,7 @@ TEST_F(StackTest, LaterWadsReplaceByNameAndAppendNewNames) {
   // The first PLAYPAL keeps its place; a duplicate in a later WAD replaces
   // the first item of its name, so the second DUP wins.
   EXPECT_EQ(items(), "PLAYPAL@0 COLORMAP@1 PLAYPAL@0 NEWLUMP@1 DUP@1");
-  EXPECT_EQ(stack.items[4].entry, &stack.items[4].wad->directory[3]);
+  EXPECT_EQ(stack.items[4].entry, &stack.wadOf(stack.items[4])->directory[3]);
 }
 
 TEST_F(StackTest, LevelLumpsStayGroupedBehindTheirMarker) {
@@ -177,12 +178,12 @@ TEST_F(StackTest, LevelLumpsStayGroupedBehindTheirMarker) {
   ASSERT_TRUE(add(patch));
   // MAP01 is replaced in place with its lumps; MAP03 and its lumps are appended.
   EXPECT_EQ(stack.count(), 23u + 11u);
-  for (int i = 1; i <= 11; ++i) EXPECT_EQ(stack.items[i].wad->path, stack.items[1].wad->path);
-  EXPECT_NE(stack.items[1].wad, stack.items[0].wad);
-  EXPECT_EQ(stack.items[12].wad, stack.items[0].wad);  // MAP02 untouched
+  for (int i = 1; i <= 11; ++i) EXPECT_EQ(stack.wadOf(stack.items[i])->path, stack.wadOf(stack.items[1])->path);
+  EXPECT_NE(stack.wadOf(stack.items[1]), stack.wadOf(stack.items[0]));
+  EXPECT_EQ(stack.wadOf(stack.items[12]), stack.wadOf(stack.items[0]));  // MAP02 untouched
   EXPECT_TRUE(sameLumpName(stack.items[23].entry->name, "MAP03"));
   // Grouped lumps are never merged by name: MAP02's THINGS stay the base's.
-  EXPECT_EQ(stack.items[13].wad, stack.items[0].wad);
+  EXPECT_EQ(stack.wadOf(stack.items[13]), stack.wadOf(stack.items[0]));
 }
 
 TEST_F(StackTest, MarkerNearTheEndGroupsNothing) {
@@ -206,7 +207,7 @@ TEST_F(StackTest, ReplacingLevelOfAnotherSizeLosesNoName) {
   const uint32_t before = stack.count();
   // Seen from MAP01, its window also takes MAP02's first lumps: the grouping
   // follows the names found, whatever they belong to.
-  const uint32_t oldGroup = stack.items[1].groupSize;
+  const uint32_t oldGroup = stack.groupOf(1).size;
 
   WadBuilder patch("PWAD");
   addLevel(patch, "MAP01");
@@ -214,22 +215,22 @@ TEST_F(StackTest, ReplacingLevelOfAnotherSizeLosesNoName) {
   ASSERT_NE(oldGroup, 10u);
   // The old lumps stay where they are; the ten new ones go to the end.
   EXPECT_EQ(stack.count(), before + 10);
-  EXPECT_EQ(stack.items[1].groupSize, 10u);
-  EXPECT_EQ(stack.items[1].groupStart, before);
-  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(stack.items[before + i].wad, stack.items[1].wad) << i;
-  for (uint32_t i = 2; i < before; ++i) EXPECT_EQ(stack.items[i].wad, stack.items[0].wad) << i;
+  EXPECT_EQ(stack.groupOf(1).size, 10u);
+  EXPECT_EQ(stack.groupOf(1).start, before);
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(stack.wadOf(stack.items[before + i]), stack.wadOf(stack.items[1])) << i;
+  for (uint32_t i = 2; i < before; ++i) EXPECT_EQ(stack.wadOf(stack.items[i]), stack.wadOf(stack.items[0])) << i;
 
   // Replaced again with the same size: the lumps at the end are overwritten.
   WadBuilder again("PWAD");
   addLevel(again, "MAP01");
   ASSERT_TRUE(add(again));
   EXPECT_EQ(stack.count(), before + 10);
-  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(stack.items[before + i].wad, stack.items[1].wad) << i;
-  EXPECT_NE(stack.items[1].wad, stack.items[before - 1].wad);
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(stack.wadOf(stack.items[before + i]), stack.wadOf(stack.items[1])) << i;
+  EXPECT_NE(stack.wadOf(stack.items[1]), stack.wadOf(stack.items[before - 1]));
   ASSERT_NE(findItem(stack, "MAP02"), nullptr);
   EXPECT_NE(findItem(stack, "PLAYPAL"), nullptr);
   // Every name of the base is still in the stack.
-  for (const LumpEntry& entry : stack.items[0].wad->directory) {
+  for (const LumpEntry& entry : stack.wadOf(stack.items[0])->directory) {
     EXPECT_NE(findItem(stack, entry.name), nullptr) << std::string(entry.name, 8);
   }
   // Markers stay in the base's order.
