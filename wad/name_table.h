@@ -2,13 +2,10 @@
 // the first-match lookups of a WAD's directory and of a stack's merged
 // directory.  Open addressing with linear probing; it never shrinks and
 // nothing is ever removed, so a lookup is a short run of probes whatever the
-// number of names.  At most three quarters full, and of any size rather
-// than a power of two: the table of a big merge is touched all over, and
-// its size is much of the merge's time.
+// number of names.
 #ifndef VARNEK_WAD_NAME_TABLE_H
 #define VARNEK_WAD_NAME_TABLE_H
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -40,14 +37,15 @@ class NameTable {
 
   /// Makes room for `names` keys without growing.
   void reserve(size_t names) {
-    const size_t capacity = std::max<size_t>(kSmallest, names + names / 3 + 1);
+    size_t capacity = 16;
+    while (capacity < names * 2) capacity *= 2;
     if (capacity > slots_.size()) rehash(capacity);
   }
 
   /// The slot of `key`, or null.
   const Slot* find(uint64_t key) const {
     if (slots_.empty()) return nullptr;
-    for (size_t i = home(key);; i = after(i)) {
+    for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.first == kNone) return nullptr;
       if (slot.key == key) return &slot;
@@ -62,15 +60,13 @@ class NameTable {
   /// the caches and lookups in directory order hit it at random, so a merge
   /// fetches the slot of an entry some places ahead of the one it handles.
   const Slot* firstProbe(uint64_t key) const {
-    return slots_.empty() ? nullptr : slots_.data() + home(key);
+    return slots_.empty() ? nullptr : slots_.data() + (hash(key) & mask_);
   }
 
   /// The slot of `key`; a new one holds `first` and `last` (not kNone).
   Slot& insert(uint64_t key, uint32_t first, uint32_t last, bool* inserted) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) {
-      rehash(slots_.empty() ? kSmallest : slots_.size() * 2);
-    }
-    for (size_t i = home(key);; i = after(i)) {
+    if ((used_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.first == kNone) {
         slot = Slot{key, first, last};
@@ -91,31 +87,22 @@ class NameTable {
   }
 
  private:
-  static constexpr size_t kSmallest = 16;
-
-  static uint64_t hash(uint64_t key) {
+  static size_t hash(uint64_t key) {
     // Names share most of their bits and differ in their last characters,
-    // the high bytes of the key: every bit must reach the bits that pick
-    // the slot (the finalizer of MurmurHash3).
+    // the high bytes of the key: every bit must reach the low bits that
+    // pick the slot (the finalizer of MurmurHash3).
     key ^= key >> 33;
     key *= 0xFF51AFD7ED558CCDull;
     key ^= key >> 33;
     key *= 0xC4CEB9FE1A85EC53ull;
     key ^= key >> 33;
-    return key;
+    return static_cast<size_t>(key);
   }
-
-  // The first slot probed for `key`: the high 32 bits of its hash, scaled
-  // to the table's size (which stays below 2^32, as item numbers do).
-  size_t home(uint64_t key) const {
-    const uint64_t high = hash(key) >> 32;
-    return static_cast<size_t>((high * slots_.size()) >> 32);
-  }
-  size_t after(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
 
   void rehash(size_t capacity) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
     used_ = 0;
     bool inserted;
     for (const Slot& slot : old) {
@@ -124,6 +111,7 @@ class NameTable {
   }
 
   std::vector<Slot> slots_;
+  size_t mask_ = 0;
   size_t used_ = 0;
 };
 
