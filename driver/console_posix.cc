@@ -142,14 +142,17 @@ void installUnlessIgnored(int signalNumber, const struct sigaction& action) {
   sigaction(signalNumber, &action, nullptr);
 }
 
-void installStopHandler() {
+// A plain handler that lets interrupted reads go on.
+void installRestartingHandler(int signalNumber, void (*handler)(int)) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = onStopSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &action, nullptr);
+  sigaction(signalNumber, &action, nullptr);
 }
+
+void installStopHandler() { installRestartingHandler(SIGTSTP, onStopSignal); }
 
 // Ctrl+Z: give the shell its terminal mode back, then stop as the default
 // action would.  Execution resumes here on continue.
@@ -606,12 +609,7 @@ void installInterruptHandler(void (*onInterrupt)(int)) {
   installUnlessIgnored(SIGINT, action);
   struct sigaction stop;
   if (sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN) installStopHandler();
-  struct sigaction resume;
-  std::memset(&resume, 0, sizeof resume);
-  resume.sa_handler = onContinueSignal;
-  sigemptyset(&resume.sa_mask);
-  resume.sa_flags = SA_RESTART;
-  sigaction(SIGCONT, &resume, nullptr);
+  installRestartingHandler(SIGCONT, onContinueSignal);
   if (modeSaved) sigprocmask(SIG_SETMASK, &maskBefore, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/capture.h"
+#include "testing/expected_texts.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 
@@ -98,13 +99,7 @@ const char* kBanner = "Compare Version 1.0\n\n";
 
 TEST_F(Run, NoArgumentShowsTheUsage) {
   EXPECT_EQ(run({}), -1);
-  EXPECT_EQ(captured.err, std::string(kBanner) +
-                              "Usage: varnek {-options} filename1[.wad] filename2[.wad] [level{+level}]\n"
-                              "\n"
-                              "     -x+ turn on option   -x- turn off option  \xFB = default\n"
-                              "\n"
-                              "     level - ExMy for DOOM / Heretic\n"
-                              "             MAPxx for DOOM II / HEXEN\n");
+  EXPECT_EQ(captured.err, std::string(kBanner) + testing::kUsageText);
   EXPECT_FALSE(ScriptedConsole::initialized);
   EXPECT_EQ(captured.console, "");
 }

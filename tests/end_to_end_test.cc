@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_texts.h"
 #include "testing/run_process.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
@@ -56,13 +57,7 @@ TEST_F(EndToEnd, NoArgumentShowsTheUsage) {
   ProcessResult result = run({});
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kBanner +
-                            "Usage: varnek {-options} filename1[.wad] filename2[.wad] [level{+level}]\n"
-                            "\n"
-                            "     -x+ turn on option   -x- turn off option  \xFB = default\n"
-                            "\n"
-                            "     level - ExMy for DOOM / Heretic\n"
-                            "             MAPxx for DOOM II / HEXEN\n");
+  EXPECT_EQ(result.err, kBanner + kUsageText);
 }
 
 TEST_F(EndToEnd, MatchingLevels) {

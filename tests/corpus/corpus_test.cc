@@ -37,6 +37,23 @@ ProcessResult runVarnek(std::vector<std::string> arguments) {
   return runProcess(arguments);
 }
 
+// Both ways of running: the binary writes nothing but the banner and exits
+// 0, and the console (through the library) shows one "NODES Match" per level.
+void expectEveryLevelMatches(const std::string& first, const std::string& second,
+                             const std::vector<std::string>& levels) {
+  ProcessResult result = runVarnek({first, second});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, kBanner);
+
+  LibraryRun run = runLibrary({first, second});
+  std::string console = "Comparing: " + baseOf(first) + " and " + baseOf(second) + "\r\n\n";
+  for (const std::string& level : levels) console += progressPrefix(level) + "{NODES Match}\r\n";
+  console += "\r\n";
+  EXPECT_EQ(run.total, 0);
+  EXPECT_EQ(run.console, console);
+}
+
 // ---- 1. Every level against itself
 
 class SelfComparison : public ::testing::TestWithParam<const char*> {};
@@ -47,18 +64,7 @@ TEST_P(SelfComparison, EveryLevelMatchesWithNoReport) {
   const std::vector<std::string> levels = levelNames(wad);
   ASSERT_FALSE(levels.empty());
 
-  ProcessResult result = runVarnek({wad, wad});
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kBanner);
-
-  // The console, through the library: one "NODES Match" per level.
-  LibraryRun run = runLibrary({wad, wad});
-  std::string console = "Comparing: " + baseOf(wad) + " and " + baseOf(wad) + "\r\n\n";
-  for (const std::string& level : levels) console += progressPrefix(level) + "{NODES Match}\r\n";
-  console += "\r\n";
-  EXPECT_EQ(run.total, 0);
-  EXPECT_EQ(run.console, console);
+  expectEveryLevelMatches(wad, wad, levels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Freedoom, SelfComparison,
@@ -81,18 +87,7 @@ TEST_P(RunTwice, MatchesItselfLevelForLevel) {
   const std::string second = rebuilt(GetParam().builder, input, 1);
   ASSERT_FALSE(first.empty() || second.empty());
 
-  ProcessResult result = runVarnek({first, second});
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kBanner);
-
-  LibraryRun run = runLibrary({first, second});
-  std::string console = "Comparing: " + baseOf(first) + " and " + baseOf(second) + "\r\n\n";
-  for (const std::string& level : levelNames(input)) {
-    console += progressPrefix(level) + "{NODES Match}\r\n";
-  }
-  console += "\r\n";
-  EXPECT_EQ(run.console, console);
+  expectEveryLevelMatches(first, second, levelNames(input));
 }
 
 INSTANTIATE_TEST_SUITE_P(Freedoom, RunTwice,
