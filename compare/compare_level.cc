@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "compare/normalize.h"
 #include "compare/tree_compare.h"
 #include "level/level.h"
 
@@ -30,8 +29,8 @@ int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Outpu
   if (level1->isValid(output)) {
     level2 = loadFrom(stack2, name, output, storage ? &storage->second : nullptr);
     if (level2->isValid(output)) {
-      normalizePartitions(static_cast<int32_t>(level1->nodes.size()), level1->nodes.data());
-      normalizePartitions(static_cast<int32_t>(level2->nodes.size()), level2->nodes.data());
+      // The walk takes each node in its canonical form as it reaches it
+      // (compare/tree_compare.h), so the arrays are not normalized first.
       // The root of a tree is its last node, as a child reference.
       const int32_t root1 = static_cast<int32_t>(level1->nodes.size()) - 1;
       const int32_t root2 = static_cast<int32_t>(level2->nodes.size()) - 1;

@@ -21,6 +21,15 @@ namespace varnek {
 /// either is zero.
 int32_t gcd(int32_t a, int32_t b);
 
+/// True when normalizing `node` reverses its direction and exchanges its
+/// children and boxes.  The signs alone decide: shortening the direction
+/// keeps them, and so does a component of -32768 that cannot be negated.
+inline bool isReversed(const Node& node) {
+  // Bitwise, not short-circuit: node builders reverse at random, and a
+  // branch on it mispredicts half the time.
+  return (node.dx < 0) | ((node.dx == 0) & (node.dy < 0));
+}
+
 /// Rewrites `count` nodes in place into the canonical form; x and y are
 /// never changed.  A count of 0 or less changes nothing.
 void normalizePartitions(int32_t count, Node* nodes);

@@ -5,21 +5,47 @@
 #include <cstdint>
 #include <string>
 
+#include "compare/normalize.h"
+
 namespace varnek {
 
+namespace {
+
+Node canonicalForm(const Node& stored) {
+  Node node = stored;
+  normalizePartitions(1, &node);
+  return node;
+}
+
+}  // namespace
+
 bool samePartition(const Node& node1, const Node& node2, Output& output) {
-  if (node1.dx != node2.dx || node1.dy != node2.dy) return false;
-  if (node1.dx == 0) return node1.x == node2.x;
-  if (node1.dy == 0) return node1.y == node2.y;
+  const int32_t dx1 = node1.dx, dy1 = node1.dy, dx2 = node2.dx, dy2 = node2.dy;
+  // Two nonzero directions have one canonical form exactly when they are
+  // parallel: both shorten to the same primitive vector up to its sign, and
+  // the sign is then fixed, except for a component of -32768, which only a
+  // direction stored in that one orientation can have.  A zero direction
+  // stays (0, 0) and is parallel to every other.
+  if (int64_t{dx1} * dy2 != int64_t{dy1} * dx2) return false;
+  if (((dx1 | dy1) == 0) != ((dx2 | dy2) == 0)) return false;
+  // Shortening keeps a zero component zero and a nonzero one nonzero.
+  if (dx1 == 0) return node1.x == node2.x;
+  if (dy1 == 0) return node1.y == node2.y;
   // A second point exactly on the first line (the usual case for matching
   // trees) gives one rational for tx and ty, so both round to the same double
-  // and c is 0: no division needed.  64 bits: the products reach 2^32.
-  const int64_t offLine =
-      int64_t{int32_t{node2.x} - int32_t{node1.x}} * node1.dy -
-      int64_t{int32_t{node2.y} - int32_t{node1.y}} * node1.dx;
-  if (offLine == 0) return true;
-  const double tx = static_cast<double>(int32_t{node2.x} - int32_t{node1.x}) / node1.dx;
-  const double ty = static_cast<double>(int32_t{node2.y} - int32_t{node1.y}) / node1.dy;
+  // and c is 0.  Whether it is on the line does not depend on the length or
+  // the sign of the direction, and the canonical direction is a multiple of
+  // the stored one unless it keeps a component of -32768 that reversing
+  // could not negate.  64 bits, since the products reach 2^32.
+  const int32_t offsetX = int32_t{node2.x} - int32_t{node1.x};
+  const int32_t offsetY = int32_t{node2.y} - int32_t{node1.y};
+  if (int64_t{offsetX} * dy1 == int64_t{offsetY} * dx1 && dx1 != -32768 && dy1 != -32768) {
+    return true;
+  }
+  // Off the line: tx and ty are measured in the canonical direction.
+  const Node canonical = canonicalForm(node1);
+  const double tx = static_cast<double>(offsetX) / canonical.dx;
+  const double ty = static_cast<double>(offsetY) / canonical.dy;
   const double c = std::fabs(tx - ty);
   if (c < 0.001) return true;
   if (c < 1.0) output.print(Stream::Out, "tx = %g  ty = %g\n", tx, ty);
@@ -136,15 +162,18 @@ int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>
       const Node& p = nodes1[step.a];
       const Node& q = nodes2[step.b];
       if (samePartition(p, q, output)) {
+        // The canonical right child: child[1] when normalizing would
+        // reverse the direction.
+        const int right1 = isReversed(p), right2 = isReversed(q);
         path[step.depth] = 'R';
-        pending.push_back({p.child[1], q.child[1], step.depth + 1, true});
-        step = {p.child[0], q.child[0], step.depth + 1, false};
+        pending.push_back({p.child[1 - right1], q.child[1 - right2], step.depth + 1, true});
+        step = {p.child[right1], q.child[right2], step.depth + 1, false};
         continue;
       }
       writePath(path, step.depth, output);
       output.write(Stream::Out, ":", 1);
-      printNode(p, step.a, output);
-      printNode(q, step.b, output);
+      printNode(canonicalForm(p), step.a, output);
+      printNode(canonicalForm(q), step.b, output);
       ++differences;
     }
     if (pending.empty()) break;

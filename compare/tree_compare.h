@@ -23,11 +23,19 @@
 
 namespace varnek {
 
-/// True when the two (normalized) partition lines are taken to be one line.
-/// May write the near-miss line.
+// The nodes are taken as stored: each is compared, printed and followed in
+// its canonical form (compare/normalize.h), with the same results as on
+// normalized arrays, but without shortening every direction first.  Only a
+// printed node or a point off the other node's line needs the shortest
+// direction; the canonical order of the children follows from the signs.
+
+/// True when the partition lines of two nodes are taken to be one line:
+/// same canonical direction, and the second point on the first line within
+/// the tolerance.  May write the near-miss line.
 bool samePartition(const Node& node1, const Node& node2, Output& output);
 
-/// Writes "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d" for `node`.
+/// Writes "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d" for `node` as
+/// it is; the walk prints nodes in their canonical form.
 void printNode(const Node& node, int32_t index, Output& output);
 
 /// Compares the subtrees of child references `a` (into `nodes1`) and `b`

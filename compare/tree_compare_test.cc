@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 
-#include "compare/normalize.h"
 #include "testing/capture.h"
+#include "testing/reference_walk.h"
 #include "testing/wad_builder.h"
 
 namespace varnek {
@@ -46,9 +47,9 @@ TEST(SamePartition, WorkedExamples) {
                              captured.output));
 }
 
-int32_t compareTrees(std::vector<Node> first, std::vector<Node> second, CapturedOutput& captured) {
-  normalizePartitions(static_cast<int32_t>(first.size()), first.data());
-  normalizePartitions(static_cast<int32_t>(second.size()), second.data());
+// The walk takes the nodes as stored.
+int32_t compareTrees(const std::vector<Node>& first, const std::vector<Node>& second,
+                     CapturedOutput& captured) {
   int32_t result = compareSubtrees(first, second, static_cast<int32_t>(first.size()) - 1,
                                    static_cast<int32_t>(second.size()) - 1, captured.output);
   captured.sync();
@@ -154,6 +155,104 @@ TEST(CompareSubtrees, SharedSubtreesAreComparedOnce) {
     ++pieces;
   }
   EXPECT_EQ(pieces, static_cast<size_t>(depth - 1));
+}
+
+TEST(CompareSubtrees, PrintsNodesInCanonicalForm) {
+  // Stored reversed and four times too long: printed shortened, with the
+  // children exchanged.
+  std::vector<Node> first = {makeNode(0, 0, 1, 0, leaf(0), leaf(1)),
+                             makeNode(5, 6, -8, -12, leaf(2), 0)};
+  std::vector<Node> second = {makeNode(0, 0, 1, 0, leaf(0), leaf(1)),
+                              makeNode(7, 6, -32768, 1, leaf(3), 0)};
+  CapturedOutput captured;
+  EXPECT_EQ(compareTrees(first, second, captured), 1);
+  EXPECT_EQ(captured.out,
+            "\n:"
+            "\n    1 - (    5,    6) (    2,    3) L: S     2 R: N     0"
+            "\n    1 - (    7,    6) (-32768,   -1) L: S     3 R: N     0");
+}
+
+// Directions that shorten, reverse, lie on an axis or hold -32768, so that
+// every branch of the canonical form is met.
+int16_t randomDirectionComponent(std::mt19937& random) {
+  static const int16_t special[] = {0, 1, -1, 2, -2, 3, 64, -64, 1000, -32768, 32767, -32767, 16384};
+  if (random() % 3 == 0) return special[random() % (sizeof special / sizeof special[0])];
+  return static_cast<int16_t>(static_cast<int32_t>(random() % 401) - 200);
+}
+
+// A random array whose node i refers to earlier nodes, with now and then a
+// reference forward (cycles and shared subtrees), and a twin: the same
+// lines stored as another builder might, or now and then a point moved a
+// little or far off its line, another direction, a leaf for a node.
+void randomTwinTrees(std::mt19937& random, std::vector<Node>* first, std::vector<Node>* second) {
+  const size_t count = 2 + random() % 30;
+  first->clear();
+  second->clear();
+  for (size_t i = 0; i < count; ++i) {
+    auto child = [&]() -> uint16_t {
+      if (i == 0 || random() % 3 == 0) return leaf(static_cast<uint16_t>(random() % 8));
+      if (random() % 20 == 0) return static_cast<uint16_t>(random() % count);
+      return static_cast<uint16_t>(random() % i);
+    };
+    Node node = makeNode(static_cast<int16_t>(static_cast<int32_t>(random() % 2001) - 1000),
+                         static_cast<int16_t>(static_cast<int32_t>(random() % 2001) - 1000),
+                         randomDirectionComponent(random), randomDirectionComponent(random), child(),
+                         child());
+    if (node.dx == 0 && node.dy == 0) node.dy = 5;
+    Node twin = node;
+    const int32_t scale = 1 + static_cast<int32_t>(random() % 3);
+    if (int32_t{node.dx} * scale == static_cast<int16_t>(node.dx * scale) &&
+        int32_t{node.dy} * scale == static_cast<int16_t>(node.dy * scale)) {
+      twin.dx = static_cast<int16_t>(node.dx * scale);
+      twin.dy = static_cast<int16_t>(node.dy * scale);
+    }
+    if (random() % 2 == 0 && twin.dx != -32768 && twin.dy != -32768) {
+      twin.dx = static_cast<int16_t>(-twin.dx);
+      twin.dy = static_cast<int16_t>(-twin.dy);
+      std::swap(twin.child[0], twin.child[1]);
+    }
+    const int32_t along = static_cast<int32_t>(random() % 5) - 2;
+    const int32_t movedX = node.x + along * node.dx, movedY = node.y + along * node.dy;
+    if (movedX == static_cast<int16_t>(movedX) && movedY == static_cast<int16_t>(movedY)) {
+      twin.x = static_cast<int16_t>(movedX);
+      twin.y = static_cast<int16_t>(movedY);
+    }
+    switch (random() % 12) {
+      case 0: twin.x = static_cast<int16_t>(twin.x + 1); break;
+      case 1: twin.y = static_cast<int16_t>(twin.y - 3); break;
+      case 2: twin.dx = randomDirectionComponent(random); break;
+      case 3: twin.child[random() % 2] = leaf(1); break;
+      default: break;
+    }
+    if (twin.dx == 0 && twin.dy == 0) twin.dx = 1;
+    first->push_back(node);
+    second->push_back(twin);
+  }
+}
+
+// The walk on stored nodes against the plain algorithm on normalized
+// copies: the same result and the same report, byte for byte.
+TEST(CompareSubtrees, SameReportAsTheWalkOverNormalizedArrays) {
+  std::mt19937 random(20261222);
+  std::vector<Node> first, second;
+  int32_t differences = 0, matches = 0, nearMisses = 0;
+  for (int round = 0; round < 20000; ++round) {
+    randomTwinTrees(random, &first, &second);
+    const int32_t root1 = static_cast<int32_t>(first.size()) - 1;
+    const int32_t root2 = static_cast<int32_t>(second.size()) - 1;
+    CapturedOutput fast, reference;
+    const int32_t result = compareSubtrees(first, second, root1, root2, fast.output);
+    EXPECT_EQ(result, testing::referenceCompare(first, second, root1, root2, reference.output));
+    EXPECT_EQ(fast.sync().out, reference.sync().out) << "round " << round;
+    if (HasFailure()) break;
+    differences += result;
+    nearMisses += fast.out.find("tx = ") != std::string::npos;
+    matches += result == 0;
+  }
+  // Neither all matches nor all differences, and near misses among them.
+  EXPECT_GT(differences, 5000);
+  EXPECT_GT(matches, 1000);
+  EXPECT_GT(nearMisses, 500);
 }
 
 TEST(PrintNode, ShowsLeftThenRight) {

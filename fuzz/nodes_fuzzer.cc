@@ -1,6 +1,8 @@
 // Two arbitrary NODES arrays in levels whose other lumps are sound, so that
-// inputs get past the checks and into the walk: validation, normalization
-// and the comparison of the two trees from their roots, output dropped.
+// inputs get past the checks and into the walk: validation, then the
+// comparison of the two trees from their roots, whose result and report
+// must be those of the plain algorithm over normalized copies
+// (testing/reference_walk.h); a difference stops the run.
 //
 // Input: one flags byte, the first array's record count (16 bits, little
 // endian; cut to what the input holds), then 28-byte NODES records, the
@@ -15,9 +17,10 @@
 
 #include "common/bytes.h"
 #include "common/output.h"
-#include "compare/normalize.h"
 #include "compare/tree_compare.h"
 #include "level/level.h"
+#include "testing/capture.h"
+#include "testing/reference_walk.h"
 
 namespace {
 
@@ -91,10 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fillLevel(level2, std::move(nodes2));
   if (!level1.isValid(output) || !level2.isValid(output)) return 0;
 
-  normalizePartitions(static_cast<int32_t>(level1.nodes.size()), level1.nodes.data());
-  normalizePartitions(static_cast<int32_t>(level2.nodes.size()), level2.nodes.data());
   const int32_t root1 = static_cast<int32_t>(level1.nodes.size()) - 1;
   const int32_t root2 = static_cast<int32_t>(level2.nodes.size()) - 1;
-  compareSubtrees(level1.nodes, level2.nodes, root1, root2, output);
+  varnek::testing::CapturedOutput walked, reference;
+  const int32_t result = compareSubtrees(level1.nodes, level2.nodes, root1, root2, walked.output);
+  const int32_t expected = varnek::testing::referenceCompare(level1.nodes, level2.nodes, root1,
+                                                             root2, reference.output);
+  if (result != expected || walked.sync().out != reference.sync().out) __builtin_trap();
   return 0;
 }
