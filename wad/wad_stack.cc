@@ -155,7 +155,14 @@ void WadStack::ensureIndex(size_t names) const {
   itemsByName_.reserve(names);
   nextOfName_.reserve(names);
   previousOfName_.reserve(names);
-  for (uint32_t i = 0; i < items.size(); ++i) indexItem(i);
+  const uint32_t itemCount = count();
+  for (uint32_t i = 0; i < itemCount; ++i) {
+    if (i + kPrefetchDistance < itemCount) {
+      __builtin_prefetch(
+          itemsByName_.firstProbe(directoryNameKey(items[i + kPrefetchDistance].entry->name)));
+    }
+    indexItem(i);
+  }
 }
 
 uint32_t WadStack::firstItemWithKey(uint64_t key) const {
