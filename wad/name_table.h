@@ -45,7 +45,7 @@ class NameTable {
   /// The slot of `key`, or null.
   const Slot* find(uint64_t key) const {
     if (slots_.empty()) return nullptr;
-    for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.first == kNone) return nullptr;
       if (slot.key == key) return &slot;
@@ -60,13 +60,13 @@ class NameTable {
   /// the caches and lookups in directory order hit it at random, so a merge
   /// fetches the slot of an entry some places ahead of the one it handles.
   const Slot* firstProbe(uint64_t key) const {
-    return slots_.empty() ? nullptr : slots_.data() + (hash(key) & mask_);
+    return slots_.empty() ? nullptr : slots_.data() + (home(key));
   }
 
   /// The slot of `key`; a new one holds `first` and `last` (not kNone).
   Slot& insert(uint64_t key, uint32_t first, uint32_t last, bool* inserted) {
     if ((used_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
-    for (size_t i = hash(key) & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.first == kNone) {
         slot = Slot{key, first, last};
@@ -81,28 +81,33 @@ class NameTable {
     }
   }
 
+  /// The secret mixed into every key, drawn once per process.
+  static uint64_t processSecret();
+
   void clear() {
     slots_.assign(slots_.size(), Slot{});
     used_ = 0;
   }
 
  private:
-  static size_t hash(uint64_t key) {
-    // Names share most of their bits and differ in their last characters,
-    // the high bytes of the key: every bit must reach the low bits that
-    // pick the slot (the finalizer of MurmurHash3).
-    key ^= key >> 33;
-    key *= 0xFF51AFD7ED558CCDull;
-    key ^= key >> 33;
-    key *= 0xC4CEB9FE1A85EC53ull;
-    key ^= key >> 33;
-    return static_cast<size_t>(key);
+  // Names share most of their bits and differ in their last characters,
+  // the high bytes of the key: every bit must reach the top bits that pick
+  // the slot.  The key is mixed with a secret of the process first, so that
+  // a crafted directory cannot put thousands of names on one slot and make
+  // every lookup walk them all; nothing the table returns depends on where
+  // a key lands.
+  size_t home(uint64_t key) const {
+    uint64_t mixed = (key ^ seed_) * 0x9E3779B97F4A7C15ull;
+    mixed ^= mixed >> 32;
+    mixed *= 0xD6E8FEB86659FD93ull;
+    return static_cast<size_t>(mixed >> shift_);
   }
 
   void rehash(size_t capacity) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
+    shift_ = 64 - __builtin_ctzll(capacity);
     used_ = 0;
     bool inserted;
     for (const Slot& slot : old) {
@@ -112,6 +117,8 @@ class NameTable {
 
   std::vector<Slot> slots_;
   size_t mask_ = 0;
+  int shift_ = 63;
+  uint64_t seed_ = processSecret();
   size_t used_ = 0;
 };
 

@@ -577,6 +577,48 @@ TEST_F(HostileTest, LumpsRenamedAgainAndAgainMergeInLinearTime) {
   EXPECT_EQ(result.exitStatus, 255);
 }
 
+// The inverse of MurmurHash3's 64-bit finalizer, a fixed mixer that a name
+// index could well use: the key that it maps to `hash`.
+uint64_t unmixMurmurFinalizer(uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0x9CB4B2F8129337DBull;  // the inverse of 0xC4CEB9FE1A85EC53
+  hash ^= hash >> 33;
+  hash *= 0x4F74430C22A54005ull;  // the inverse of 0xFF51AFD7ED558CCD
+  hash ^= hash >> 33;
+  return hash;
+}
+
+TEST_F(HostileTest, NamesCraftedToCollideInAFixedHashMergeInLinearTime) {
+  // 300,000 names whose keys that finalizer maps to values alike in their
+  // low 24 bits: in a table indexed by those bits they would all share one
+  // slot, and merging the WAD over itself would walk them all for every
+  // name: tens of billions of probes, past the time limit (150,000 took
+  // 26 s).
+  constexpr uint32_t kNames = 300000;
+  std::vector<std::string> names;
+  for (uint64_t i = 1; names.size() < kNames; ++i) {
+    const uint64_t key = unmixMurmurFinalizer(i << 24);
+    char name[8];
+    std::memcpy(name, &key, 8);  // the key of a name is its bytes, little-endian
+    if (std::memchr(name, 0, 8) != nullptr) continue;  // a NUL would cut it short
+    names.emplace_back(name, 8);
+  }
+  Bytes bytes = header("PWAD", kNames, 12);
+  for (const std::string& name : names) {
+    putU32(bytes, 12);
+    putU32(bytes, 0);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+  }
+  const std::string wad = write("crafted.wad", bytes);
+  ProcessResult result = run({wad + "+" + wad, wad, "MAP01"});
+  // No level among them: the lookup that says so needs the whole index.
+  EXPECT_EQ(result.err, std::string(kBanner) +
+                            "  Could not find MAP01\n\n"
+                            "Unable to find any valid levels in crafted.wad+crafted.wad\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
 TEST_F(HostileTest, NamesOfEightCharactersAreNotCutShort) {
   // MAP01ABC fills all eight bytes of its entry: it is no level, and no
   // MAP01 either, however a lookup of MAP01 reads it.
