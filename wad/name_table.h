@@ -1,6 +1,5 @@
-// A hash table from lump name keys (lumpNameKey) to two 32-bit values, for
-// the first-match lookups of a WAD's directory and of a stack's merged
-// directory.  Open addressing with linear probing; it never shrinks and
+// A hash table from lump name keys (lumpNameKey) to one 32-bit value, for
+// the first-match lookups of a stack's merged directory.  Open addressing with linear probing; it never shrinks and
 // nothing is ever removed, so a lookup is a short run of probes whatever the
 // number of names.
 #ifndef VARNEK_WAD_NAME_TABLE_H
@@ -29,10 +28,17 @@ class NameTable {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+  // 12 bytes, not 16: the table of a big merge is far larger than the
+  // caches, and its size is paid in page faults and misses.
   struct Slot {
-    uint64_t key = 0;
+    uint32_t keyHalves[2] = {0, 0};
     uint32_t first = kNone;  // kNone: the slot is free
-    uint32_t last = kNone;
+
+    uint64_t key() const {
+      uint64_t key;
+      std::memcpy(&key, keyHalves, 8);
+      return key;
+    }
   };
 
   /// Makes room for `names` keys without growing.
@@ -48,7 +54,7 @@ class NameTable {
     for (size_t i = home(key);; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.first == kNone) return nullptr;
-      if (slot.key == key) return &slot;
+      if (slot.key() == key) return &slot;
     }
   }
   Slot* find(uint64_t key) {
@@ -63,18 +69,19 @@ class NameTable {
     return slots_.empty() ? nullptr : slots_.data() + (home(key));
   }
 
-  /// The slot of `key`; a new one holds `first` and `last` (not kNone).
-  Slot& insert(uint64_t key, uint32_t first, uint32_t last, bool* inserted) {
+  /// The slot of `key`; a new one holds `first` (not kNone).
+  Slot& insert(uint64_t key, uint32_t first, bool* inserted) {
     if ((used_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
     for (size_t i = home(key);; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.first == kNone) {
-        slot = Slot{key, first, last};
+        std::memcpy(slot.keyHalves, &key, 8);
+        slot.first = first;
         ++used_;
         *inserted = true;
         return slot;
       }
-      if (slot.key == key) {
+      if (slot.key() == key) {
         *inserted = false;
         return slot;
       }
@@ -111,7 +118,7 @@ class NameTable {
     used_ = 0;
     bool inserted;
     for (const Slot& slot : old) {
-      if (slot.first != kNone) insert(slot.key, slot.first, slot.last, &inserted);
+      if (slot.first != kNone) insert(slot.key(), slot.first, &inserted);
     }
   }
 

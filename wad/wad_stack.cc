@@ -75,8 +75,10 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
   if (merge) {
     ensureIndex(items.size() + lumpCount);
     itemsByName_.reserve(items.size() + lumpCount);
-    nextOfName_.reserve(items.size() + lumpCount);
-    previousOfName_.reserve(items.size() + lumpCount);
+    if (linked_) {
+      nextOfName_.reserve(items.size() + lumpCount);
+      previousOfName_.reserve(items.size() + lumpCount);
+    }
   }
   uint32_t cursor = 0;
   uint32_t remaining = lumpCount;
@@ -153,8 +155,6 @@ void WadStack::ensureIndex(size_t names) const {
   if (indexed_) return;
   indexed_ = true;
   itemsByName_.reserve(names);
-  nextOfName_.reserve(names);
-  previousOfName_.reserve(names);
   const uint32_t itemCount = count();
   for (uint32_t i = 0; i < itemCount; ++i) {
     if (i + kPrefetchDistance < itemCount) {
@@ -175,31 +175,35 @@ uint32_t WadStack::firstItemWithKey(uint64_t key) const {
 }
 
 void WadStack::indexItem(uint32_t index) const {
-  constexpr uint32_t kNone = NameTable::kNone;
-  if (nextOfName_.size() < items.size()) {
-    nextOfName_.resize(items.size(), kNone);
-    previousOfName_.resize(items.size(), kNone);
-  }
   bool inserted;
   NameTable::Slot& slot =
-      itemsByName_.insert(directoryNameKey(items[index].entry->name), index, index, &inserted);
-  nextOfName_[index] = kNone;
-  previousOfName_[index] = kNone;
-  if (inserted) return;
-  if (slot.first == kNoItems) {
-    slot.first = slot.last = index;
-    return;
+      itemsByName_.insert(directoryNameKey(items[index].entry->name), index, &inserted);
+  // Until the first renaming items are indexed in ascending order, so the
+  // first item of a name is the one that inserted it.
+  if (linked_) linkItem(slot, index, inserted);
+}
+
+void WadStack::linkItem(NameTable::Slot& slot, uint32_t index, bool inserted) const {
+  if (nextOfName_.size() < items.size()) {
+    nextOfName_.resize(items.size(), NameTable::kNone);
+    previousOfName_.resize(items.size(), NameTable::kNone);
   }
-  if (index > slot.last) {  // the usual case: appended at the end
-    previousOfName_[index] = slot.last;
-    nextOfName_[slot.last] = index;
-    slot.last = index;
-    return;
-  }
-  if (index < slot.first) {
-    nextOfName_[index] = slot.first;
-    previousOfName_[slot.first] = index;
+  if (inserted || slot.first == kNoItems) {
     slot.first = index;
+    nextOfName_[index] = previousOfName_[index] = index;
+    return;
+  }
+  // The list is a ring: the last item is the one before the first.
+  const uint32_t first = slot.first;
+  const uint32_t last = previousOfName_[first];
+  if (index > last || index < first) {
+    // Behind the last, the usual case (appended at the end), or ahead of
+    // the first: either way between the two in the ring.
+    nextOfName_[index] = first;
+    previousOfName_[index] = last;
+    nextOfName_[last] = index;
+    previousOfName_[first] = index;
+    if (index < first) slot.first = index;
     return;
   }
   // Somewhere inside the list: an item renamed in place.  Finding its place
@@ -207,11 +211,22 @@ void WadStack::indexItem(uint32_t index) const {
   // each renaming, so it is kept in an ordered set instead.
   previousOfName_[index] = kRenamed;
   nextOfName_[index] = kRenamed;
-  renamedItems_.insert({slot.key, index});
+  renamedItems_.insert({slot.key(), index});
+}
+
+void WadStack::linkAllItems() const {
+  linked_ = true;
+  nextOfName_.assign(items.size(), NameTable::kNone);
+  previousOfName_.assign(items.size(), NameTable::kNone);
+  for (uint32_t i = 0; i < count(); ++i) {
+    NameTable::Slot* slot = itemsByName_.find(directoryNameKey(items[i].entry->name));
+    // Each slot already holds the first item of its name, the one that
+    // starts its ring.
+    linkItem(*slot, i, slot->first == i);
+  }
 }
 
 void WadStack::unindexItem(uint32_t index) const {
-  constexpr uint32_t kNone = NameTable::kNone;
   const uint64_t key = directoryNameKey(items[index].entry->name);
   if (previousOfName_[index] == kRenamed) {
     renamedItems_.erase({key, index});
@@ -219,18 +234,15 @@ void WadStack::unindexItem(uint32_t index) const {
   }
   NameTable::Slot* slot = itemsByName_.find(key);
   if (slot == nullptr || slot->first == kNoItems) return;
-  const uint32_t before = previousOfName_[index];
   const uint32_t after = nextOfName_[index];
-  if (before == kNone) {
-    slot->first = after == kNone ? kNoItems : after;
-  } else {
-    nextOfName_[before] = after;
+  const uint32_t before = previousOfName_[index];
+  if (after == index) {  // the only item of its name
+    slot->first = kNoItems;
+    return;
   }
-  if (after == kNone) {
-    slot->last = before == kNone ? kNoItems : before;
-  } else {
-    previousOfName_[after] = before;
-  }
+  nextOfName_[before] = after;
+  previousOfName_[after] = before;
+  if (slot->first == index) slot->first = after;
 }
 
 void WadStack::setItem(uint32_t index, const StackEntry& item) {
@@ -240,6 +252,9 @@ void WadStack::setItem(uint32_t index, const StackEntry& item) {
     items[index] = item;
     return;
   }
+  // Taking an item out of its name's list needs the list: built at the
+  // first renaming, which most merges never make.
+  if (!linked_) linkAllItems();
   unindexItem(index);
   items[index] = item;
   indexItem(index);

@@ -81,6 +81,8 @@ class WadStack {
   // is built already.
   void ensureIndex(size_t names) const;
   void indexItem(uint32_t index) const;
+  void linkItem(NameTable::Slot& slot, uint32_t index, bool inserted) const;
+  void linkAllItems() const;
   void unindexItem(uint32_t index) const;
   void setItem(uint32_t index, const StackEntry& item);
 
@@ -89,23 +91,27 @@ class WadStack {
   // with a level name has one, and it keeps that name when replaced; an
   // item overwritten as a grouped lump loses its group.
   std::unordered_map<uint32_t, LevelGroup> groups_;
-  // The items of each name key form a list in ascending item order, linked
-  // through nextOfName_ and previousOfName_; the table holds each list's
-  // first and last item, and the first is what a first-match scan of the
-  // items returns.  An emptied list keeps its slot, marked kNoItems.
+  // The table holds the first item of each name key, which is what a
+  // first-match scan of the items returns.
   //
   // The index is built on first use: the items of the stack's first WAD are
   // indexed only when a later WAD or a lookup needs them, and then at once
   // into a table sized for that WAD too, not into a smaller one that the
   // next WAD outgrows.  It is a cache of the items, hence mutable.
   //
-  // Items renamed in place (a level's lump overwritten by one of another
-  // name) that fall inside their new name's list are not linked into it but
-  // kept in renamedItems_, by name key and position, marked kRenamed in
-  // both link arrays; the first item of a name is the earlier of the two.
+  // An item overwritten in place by one of another name (a level's grouped
+  // lump) leaves its name, whose first item may then be the next one of
+  // that name.  From the first such renaming on (linked_), the items of
+  // each name form a ring in ascending item order, linked through
+  // nextOfName_ and previousOfName_, starting at the table's first item; an
+  // emptied ring keeps its slot, marked kNoItems.  Renamed items that fall
+  // inside their new name's ring are not linked into it but kept in
+  // renamedItems_, by name key and position, marked kRenamed in both link
+  // arrays; the first item of a name is the earlier of the two.
   static constexpr uint32_t kNoItems = NameTable::kNone - 1;
   static constexpr uint32_t kRenamed = NameTable::kNone - 2;
   mutable bool indexed_ = false;
+  mutable bool linked_ = false;
   mutable std::set<std::pair<uint64_t, uint32_t>> renamedItems_;
   mutable NameTable itemsByName_;
   mutable std::vector<uint32_t> nextOfName_;
