@@ -110,11 +110,11 @@ void BM_Normalize(benchmark::State& state) {
 }
 BENCHMARK(BM_Normalize)->RangeMultiplier(2)->Range(kSmallest, kLargest);
 
+// The walk takes the nodes as stored: b's directions are three times as
+// long as a's.
 void BM_Walk(benchmark::State& state) {
-  std::vector<Node> a = completeTree(treeSize(state), 1);
-  std::vector<Node> b = completeTree(treeSize(state), 3);
-  normalizePartitions(static_cast<int32_t>(a.size()), a.data());
-  normalizePartitions(static_cast<int32_t>(b.size()), b.data());
+  const std::vector<Node> a = completeTree(treeSize(state), 1);
+  const std::vector<Node> b = completeTree(treeSize(state), 3);
   DiscardingOutput sink;
   const int32_t root = treeSize(state) - 1;
   for (auto _ : state) {
