@@ -102,15 +102,24 @@ uint32_t WadFile::readInto(uint64_t offset, uint32_t size, uint8_t* out) {
     status = OpenStatus::Missing;
     return 0;
   }
-  if (offset >= kFirstUnreachableOffset ||
-      std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) {
+  if (offset >= kFirstUnreachableOffset) {
     status = OpenStatus::SeekFailed;
     return 0;
+  }
+  if (offset != streamPosition_) {
+    streamPosition_ = kUnknownPosition;
+    if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) {
+      status = OpenStatus::SeekFailed;
+      return 0;
+    }
   }
   // Reads no further than the file goes: `out` may hold only that much.
   const uint64_t available = fileSize_ > offset ? fileSize_ - offset : 0;
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, available));
   const size_t got = wanted == 0 ? 0 : std::fread(out, 1, wanted, stream);
+  // Unbuffered: the stream stands right behind the bytes handed over,
+  // unless the read failed.
+  streamPosition_ = got == wanted ? offset + got : kUnknownPosition;
   if (got < size) status = OpenStatus::ReadFailed;
   return static_cast<uint32_t>(got);
 }
@@ -151,6 +160,7 @@ void WadFile::readDirectory() {
     status = OpenStatus::Missing;
     return;
   }
+  streamPosition_ = kUnknownPosition;
   if (std::fseek(stream, header.directoryOffset, SEEK_SET) != 0) {
     status = OpenStatus::SeekFailed;
     return;

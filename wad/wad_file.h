@@ -117,6 +117,11 @@ class WadFile {
   static constexpr uint32_t kNotFound = 0xFFFFFFFFu;
 
   uint64_t fileSize_ = 0;
+  // Where the stream stands after the last read, so that a read that goes
+  // on from there (the next block of a lump) needs no seek; kUnknownPosition
+  // after anything else.
+  static constexpr uint64_t kUnknownPosition = ~uint64_t{0};
+  uint64_t streamPosition_ = kUnknownPosition;
   // Kept copies of lump data, by directory position.
   std::unordered_map<uint32_t, std::vector<uint8_t>> lumpCache_;
   // The position of the first entry of each recorded name, or kNotFound.
