@@ -3,21 +3,26 @@
 // stack selected, loaded, checked, normalized and compared; then
 // the input as a patch over a small Heretic main WAD, which is where a patch
 // without markers of its own is recognised by its flats.  All output is
-// dropped.
+// dropped.  Both stacks are also merged the plain way
+// (testing/literal_merge.h): a merged directory that differs stops the run.
 //
 // WadFile opens paths, so each input is written once to a memory file,
 // which a symbolic link in this process's own temporary folder names.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "common/output.h"
 #include "driver/run.h"
+#include "testing/literal_merge.h"
 #include "testing/wad_builder.h"
 #include "wad/file_spec.h"
+#include "wad/wad_stack.h"
 
 namespace {
 
@@ -55,6 +60,26 @@ void run(std::string first, std::string second) {
   runComparison(3, argv, sink.output, console, PathSyntax::Posix);
 }
 
+// The stack of `paths` against the literal merge of the same WADs.
+void checkMerge(std::initializer_list<const std::string*> paths) {
+  using namespace varnek;
+  DiscardingOutput sink;
+  WadStack stack;
+  testing::LiteralStack literal;
+  size_t entries = 0;
+  for (const std::string* path : paths) {
+    auto wad = std::make_unique<WadFile>(*path, sink.output);
+    if (wad->status != OpenStatus::Ok) return;
+    entries += wad->directory.size();
+    // The literal merge is quadratic.
+    if (entries > 4096) return;
+    WadFile* added = wad.get();
+    if (!stack.add(wad)) continue;
+    literal.add(added, stack.wadCount() > 1);
+  }
+  if (!testing::sameMergedDirectory(stack, literal)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -88,5 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string stacked = inputPath + "+" + inputPath;
   run(stacked, inputPath);
   run(basePath + "+" + inputPath, inputPath);
+  checkMerge({&inputPath, &inputPath, &inputPath});
+  checkMerge({&basePath, &inputPath});
   return 0;
 }

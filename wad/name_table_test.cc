@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/literal_merge.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 #include "wad/names.h"
@@ -21,6 +22,7 @@ namespace varnek {
 namespace {
 
 using testing::Bytes;
+using testing::LiteralStack;
 using testing::TempDir;
 using testing::WadBuilder;
 
@@ -89,57 +91,6 @@ TEST(NameTable, FindFirstIsTheFirstMatchOfAScan) {
   }
 }
 
-// The merge with linear searches, for the WADs that the stack accepted.
-struct LiteralStack {
-  struct Item {
-    WadFile* wad = nullptr;
-    const LumpEntry* entry = nullptr;
-    uint32_t groupSize = 0;
-    uint32_t groupStart = 0;
-  };
-  std::vector<Item> items;
-
-  uint32_t firstNamed(const char* name) const {
-    for (uint32_t k = 0; k < items.size(); ++k) {
-      if (sameLumpName(items[k].entry->name, name)) return k;
-    }
-    return NameTable::kNone;
-  }
-
-  void add(WadFile* wad, bool merge) {
-    const uint32_t lumpCount = static_cast<uint32_t>(wad->directory.size());
-    for (uint32_t cursor = 0; cursor < lumpCount; ++cursor) {
-      const LumpEntry* entry = &wad->directory[cursor];
-      const uint32_t replaced = merge ? firstNamed(entry->name) : NameTable::kNone;
-      uint32_t at;
-      Item old;
-      if (replaced != NameTable::kNone) {
-        old = items[replaced];
-        items[replaced] = Item{wad, entry, 0, 0};
-        at = replaced + 1;
-      } else {
-        items.push_back(Item{wad, entry, 0, 0});
-        at = static_cast<uint32_t>(items.size());
-      }
-      if (!isLevelName(entry->name)) continue;
-      uint32_t grouped = 0;
-      for (const char* name : kLevelLumpNames) {
-        if (findLump(uint64_t{cursor} + 1, *wad, uint64_t{cursor} + 11, name)) ++grouped;
-      }
-      // Same size: in place; a new level or another size: at the end.
-      const bool overwrite = at != items.size() && grouped == old.groupSize;
-      const uint32_t start = overwrite ? old.groupStart : static_cast<uint32_t>(items.size());
-      if (!overwrite) items.resize(items.size() + grouped);
-      for (uint32_t c = 0; c < grouped; ++c) {
-        items[start + c] = Item{wad, &wad->directory[cursor + 1 + c], 0, 0};
-      }
-      items[at - 1].groupSize = grouped;
-      items[at - 1].groupStart = start;
-      cursor += grouped;
-    }
-  }
-};
-
 // A PWAD of plain lumps and levels with random subsets of the level lumps,
 // so that replacing levels come with other numbers of lumps.
 WadBuilder randomPatch(std::mt19937& random) {
@@ -174,6 +125,7 @@ TEST(NameTable, MergedDirectoryIsThatOfALiteralMerge) {
       if (!stack.add(wad)) continue;
       literal.add(added, stack.wadCount() > 1);
     }
+    EXPECT_TRUE(testing::sameMergedDirectory(stack, literal)) << round;
     ASSERT_EQ(stack.items.size(), literal.items.size()) << round;
     for (size_t k = 0; k < stack.items.size(); ++k) {
       EXPECT_EQ(stack.wadOf(stack.items[k]), literal.items[k].wad) << round << " item " << k;
@@ -182,7 +134,7 @@ TEST(NameTable, MergedDirectoryIsThatOfALiteralMerge) {
     for (const std::string& name : kPool) {
       const std::string eight = padded(name);
       const uint32_t k = literal.firstNamed(eight.data());
-      const StackEntry* expected = k == NameTable::kNone ? nullptr : &stack.items[k];
+      const StackEntry* expected = k == LiteralStack::kNone ? nullptr : &stack.items[k];
       EXPECT_EQ(findItem(stack, eight.data()), expected) << round << " " << name;
     }
   }
