@@ -1,6 +1,9 @@
 # Cross build for Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64, or
 # g++-mingw-w64-i686 with -DVARNEK_MINGW_TRIPLET=i686-w64-mingw32).
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVARNEK_TESTS=OFF
+# The unit tests (GoogleTest built from /usr/src/googletest, package googletest):
+#   cmake -S . -B build-windows-tests -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+#     -DVARNEK_MINGW_SUFFIX=-posix
 set(CMAKE_SYSTEM_NAME Windows)
 set(VARNEK_MINGW_TRIPLET x86_64-w64-mingw32 CACHE STRING "MinGW-w64 target triplet")
 if(VARNEK_MINGW_TRIPLET MATCHES "^i686")
@@ -9,8 +12,11 @@ else()
   set(CMAKE_SYSTEM_PROCESSOR AMD64)
 endif()
 
-set(CMAKE_C_COMPILER ${VARNEK_MINGW_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${VARNEK_MINGW_TRIPLET}-g++)
+# "-posix" picks Debian's compilers of the POSIX thread model, whose C++
+# library has std::mutex (GoogleTest needs it); the default is the Win32 one.
+set(VARNEK_MINGW_SUFFIX "" CACHE STRING "Suffix of the MinGW-w64 compiler names")
+set(CMAKE_C_COMPILER ${VARNEK_MINGW_TRIPLET}-gcc${VARNEK_MINGW_SUFFIX})
+set(CMAKE_CXX_COMPILER ${VARNEK_MINGW_TRIPLET}-g++${VARNEK_MINGW_SUFFIX})
 set(CMAKE_RC_COMPILER ${VARNEK_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${VARNEK_MINGW_TRIPLET})

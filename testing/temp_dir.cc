@@ -1,15 +1,28 @@
 #include "testing/temp_dir.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace varnek::testing {
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/varnek-test-XXXXXX";
-  if (char* made = mkdtemp(pattern.data())) path_ = made;
+  // The system's temporary folder (TMPDIR on POSIX, TEMP on Windows) and a
+  // random name, until one is free: portable, where mkdtemp is POSIX only.
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "varnek-test-%08x%08x", random(), random());
+    const std::filesystem::path candidate = base / name;
+    if (std::filesystem::create_directory(candidate, error)) {
+      // Forward slashes: the tests join names with "/", which Windows takes too.
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
 }
 
 TempDir::~TempDir() {
