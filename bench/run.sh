@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 varnek=$(cd "$build" && pwd)/varnek
 make_inputs=$(cd "$build" && pwd)/bench/make_inputs
 freedoom2=/usr/share/games/doom/freedoom2.wad
-runs=${VARNEK_BENCH_RUNS:-10}
+runs=${VARNEK_BENCH_RUNS:-30}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -56,9 +56,10 @@ peak_kib() {
   /usr/bin/time -f %M "$varnek" "$@" 2>&1 > /dev/null | tail -n 1
 }
 
-# mean seconds of a command, from hyperfine's JSON export
-mean_of() {
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["mean"])' "$@"
+# median seconds of a command, from hyperfine's JSON export: on a shared
+# machine a few runs slowed by other work move the mean, not the median
+median_of() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$@"
 }
 
 printf '%-20s %9s %10s %8s %7s %11s %11s %9s %8s\n' \
@@ -69,8 +70,8 @@ measure() {
   # "$@": the files cat reads, each once
   hyperfine -N -w 3 -r "$runs" --export-json "$work/h.json" --output=null -i \
     "$varnek $spec1 $spec2" "cat $*" > /dev/null 2>&1
-  v=$(mean_of "$work/h.json" 0)
-  c=$(mean_of "$work/h.json" 1)
+  v=$(median_of "$work/h.json" 0)
+  c=$(median_of "$work/h.json" 1)
   size=$(cat "$@" | wc -c)
   read=$(bytes_read "$spec1" "$spec2")
   need=$(python3 "$here/wad_needs.py" "$spec1" "$spec2")
