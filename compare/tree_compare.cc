@@ -17,15 +17,35 @@ Node canonicalForm(const Node& stored) {
   return node;
 }
 
+// The comparison of two nodes in canonical form, step by step.
+bool sameCanonicalPartition(const Node& node1, const Node& node2, Output& output) {
+  if (node1.dx != node2.dx || node1.dy != node2.dy) return false;
+  if (node1.dx == 0) return node1.x == node2.x;
+  if (node1.dy == 0) return node1.y == node2.y;
+  const double tx = static_cast<double>(int32_t{node2.x} - int32_t{node1.x}) / node1.dx;
+  const double ty = static_cast<double>(int32_t{node2.y} - int32_t{node1.y}) / node1.dy;
+  const double c = std::fabs(tx - ty);
+  if (c < 0.001) return true;
+  if (c < 1.0) output.print(Stream::Out, "tx = %g  ty = %g\n", tx, ty);
+  return false;
+}
+
+bool holdsMinimum(const Node& node) { return node.dx == -32768 || node.dy == -32768; }
+
 }  // namespace
 
 bool samePartition(const Node& node1, const Node& node2, Output& output) {
+  // A component of -32768 cannot be negated: reversing such a direction
+  // keeps it, so its canonical form is no multiple of the stored direction,
+  // and two directions that are not parallel, (199, -32768) and
+  // (-199, -32768), can share one.  Those few go the long way.
+  if (holdsMinimum(node1) || holdsMinimum(node2)) {
+    return sameCanonicalPartition(canonicalForm(node1), canonicalForm(node2), output);
+  }
   const int32_t dx1 = node1.dx, dy1 = node1.dy, dx2 = node2.dx, dy2 = node2.dy;
-  // Two nonzero directions have one canonical form exactly when they are
-  // parallel: both shorten to the same primitive vector up to its sign, and
-  // the sign is then fixed, except for a component of -32768, which only a
-  // direction stored in that one orientation can have.  A zero direction
-  // stays (0, 0) and is parallel to every other.
+  // Any other canonical direction is the stored one shortened, and reversed
+  // or not, so two nonzero directions share one exactly when they are
+  // parallel.  A zero direction stays (0, 0) and is parallel to every other.
   if (int64_t{dx1} * dy2 != int64_t{dy1} * dx2) return false;
   if (((dx1 | dy1) == 0) != ((dx2 | dy2) == 0)) return false;
   // Shortening keeps a zero component zero and a nonzero one nonzero.
@@ -34,22 +54,11 @@ bool samePartition(const Node& node1, const Node& node2, Output& output) {
   // A second point exactly on the first line (the usual case for matching
   // trees) gives one rational for tx and ty, so both round to the same double
   // and c is 0.  Whether it is on the line does not depend on the length or
-  // the sign of the direction, and the canonical direction is a multiple of
-  // the stored one unless it keeps a component of -32768 that reversing
-  // could not negate.  64 bits, since the products reach 2^32.
-  const int32_t offsetX = int32_t{node2.x} - int32_t{node1.x};
-  const int32_t offsetY = int32_t{node2.y} - int32_t{node1.y};
-  if (int64_t{offsetX} * dy1 == int64_t{offsetY} * dx1 && dx1 != -32768 && dy1 != -32768) {
-    return true;
-  }
-  // Off the line: tx and ty are measured in the canonical direction.
-  const Node canonical = canonicalForm(node1);
-  const double tx = static_cast<double>(offsetX) / canonical.dx;
-  const double ty = static_cast<double>(offsetY) / canonical.dy;
-  const double c = std::fabs(tx - ty);
-  if (c < 0.001) return true;
-  if (c < 1.0) output.print(Stream::Out, "tx = %g  ty = %g\n", tx, ty);
-  return false;
+  // the sign of the direction; 64 bits, since the products reach 2^32.
+  const int64_t offLine = int64_t{int32_t{node2.x} - int32_t{node1.x}} * dy1 -
+                          int64_t{int32_t{node2.y} - int32_t{node1.y}} * dx1;
+  if (offLine == 0) return true;
+  return sameCanonicalPartition(canonicalForm(node1), canonicalForm(node2), output);
 }
 
 namespace {

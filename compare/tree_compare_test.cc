@@ -47,6 +47,34 @@ TEST(SamePartition, WorkedExamples) {
                              captured.output));
 }
 
+// Nodes are taken as stored and compared in canonical form.  Reversing
+// keeps a component of -32768, so (-199, -32768) and (199, -32768) share
+// a canonical direction without being parallel, and (-32768, 1) measures
+// its points along (-32768, -1).
+TEST(SamePartition, StoredDirectionsThatKeepMinus32768) {
+  struct Case {
+    Node first, second;
+    bool same;
+    const char* written;
+  };
+  const Case cases[] = {
+      {makeNode(5, 5, 199, -32768, 0, 0), makeNode(5, 5, -199, -32768, 0, 0), true, ""},
+      {makeNode(5, 5, 199, -32768, 0, 0), makeNode(5, 5, 199, 32767, 0, 0), false, ""},
+      {makeNode(0, 0, -32768, 1, 0, 0), makeNode(0, 0, -32768, 1, 0, 0), true, ""},
+      // (1, 1) off the line: tx = 1/-32768, ty = 1/-1, a near miss.
+      {makeNode(0, 0, -32768, 1, 0, 0), makeNode(1, 1, -32768, 1, 0, 0), false,
+       "tx = -3.05176e-05  ty = -1\n"},
+      {makeNode(0, 0, -32768, 1, 0, 0), makeNode(0, 0, 32767, 1, 0, 0), false, ""},
+      {makeNode(3, 0, 0, -32768, 0, 0), makeNode(3, 9, 0, 7, 0, 0), true, ""},
+  };
+  for (const Case& c : cases) {
+    CapturedOutput captured;
+    EXPECT_EQ(samePartition(c.first, c.second, captured.output), c.same)
+        << c.first.dx << "," << c.first.dy << " " << c.second.dx << "," << c.second.dy;
+    EXPECT_EQ(captured.sync().out, c.written);
+  }
+}
+
 // The walk takes the nodes as stored.
 int32_t compareTrees(const std::vector<Node>& first, const std::vector<Node>& second,
                      CapturedOutput& captured) {
@@ -194,10 +222,14 @@ void randomTwinTrees(std::mt19937& random, std::vector<Node>* first, std::vector
       if (random() % 20 == 0) return static_cast<uint16_t>(random() % count);
       return static_cast<uint16_t>(random() % i);
     };
-    Node node = makeNode(static_cast<int16_t>(static_cast<int32_t>(random() % 2001) - 1000),
-                         static_cast<int16_t>(static_cast<int32_t>(random() % 2001) - 1000),
-                         randomDirectionComponent(random), randomDirectionComponent(random), child(),
-                         child());
+    // One call a statement: the order of arguments is the compiler's.
+    const auto x = static_cast<int16_t>(static_cast<int32_t>(random() % 2001) - 1000);
+    const auto y = static_cast<int16_t>(static_cast<int32_t>(random() % 2001) - 1000);
+    const int16_t dx = randomDirectionComponent(random);
+    const int16_t dy = randomDirectionComponent(random);
+    const uint16_t right = child();
+    const uint16_t left = child();
+    Node node = makeNode(x, y, dx, dy, right, left);
     if (node.dx == 0 && node.dy == 0) node.dy = 5;
     Node twin = node;
     const int32_t scale = 1 + static_cast<int32_t>(random() % 3);
@@ -206,7 +238,8 @@ void randomTwinTrees(std::mt19937& random, std::vector<Node>* first, std::vector
       twin.dx = static_cast<int16_t>(node.dx * scale);
       twin.dy = static_cast<int16_t>(node.dy * scale);
     }
-    if (random() % 2 == 0 && twin.dx != -32768 && twin.dy != -32768) {
+    if (random() % 2 == 0) {
+      // Reversed in 16 bits, as normalizing reverses: -32768 stays.
       twin.dx = static_cast<int16_t>(-twin.dx);
       twin.dy = static_cast<int16_t>(-twin.dy);
       std::swap(twin.child[0], twin.child[1]);
