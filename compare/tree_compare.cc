@@ -18,7 +18,7 @@ Node canonicalForm(const Node& stored) {
 }
 
 // The comparison of two nodes in canonical form, step by step.
-bool sameCanonicalPartition(const Node& node1, const Node& node2, Output& output) {
+[[gnu::noinline]] bool sameCanonicalPartition(const Node& node1, const Node& node2, Output& output) {
   if (node1.dx != node2.dx || node1.dy != node2.dy) return false;
   if (node1.dx == 0) return node1.x == node2.x;
   if (node1.dy == 0) return node1.y == node2.y;
@@ -32,9 +32,10 @@ bool sameCanonicalPartition(const Node& node1, const Node& node2, Output& output
 
 bool holdsMinimum(const Node& node) { return node.dx == -32768 || node.dy == -32768; }
 
-}  // namespace
-
-bool samePartition(const Node& node1, const Node& node2, Output& output) {
+// Inlined into the walk, which makes one call per node pair; the long ways
+// stay calls.
+[[gnu::always_inline]] inline bool partitionsMatch(const Node& node1, const Node& node2,
+                                                   Output& output) {
   // A component of -32768 cannot be negated: reversing such a direction
   // keeps it, so its canonical form is no multiple of the stored direction,
   // and two directions that are not parallel, (199, -32768) and
@@ -59,6 +60,12 @@ bool samePartition(const Node& node1, const Node& node2, Output& output) {
                           int64_t{int32_t{node2.y} - int32_t{node1.y}} * dx1;
   if (offLine == 0) return true;
   return sameCanonicalPartition(canonicalForm(node1), canonicalForm(node2), output);
+}
+
+}  // namespace
+
+bool samePartition(const Node& node1, const Node& node2, Output& output) {
+  return partitionsMatch(node1, node2, output);
 }
 
 namespace {
@@ -170,7 +177,7 @@ int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>
       seen2[step.b] = 1;
       const Node& p = nodes1[step.a];
       const Node& q = nodes2[step.b];
-      if (samePartition(p, q, output)) {
+      if (partitionsMatch(p, q, output)) {
         // The canonical right child: child[1] when normalizing would
         // reverse the direction.
         const int right1 = isReversed(p), right2 = isReversed(q);
