@@ -72,7 +72,7 @@ void checkMerge(std::initializer_list<const std::string*> paths) {
     if (wad->status != OpenStatus::Ok) return;
     entries += wad->directory.size();
     // The literal merge is quadratic.
-    if (entries > 4096) return;
+    if (entries > 512) return;
     WadFile* added = wad.get();
     if (!stack.add(wad)) continue;
     literal.add(added, stack.wadCount() > 1);
