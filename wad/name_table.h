@@ -1,7 +1,7 @@
 // A hash table from lump name keys (lumpNameKey) to one 32-bit value, for
-// the first-match lookups of a stack's merged directory.  Open addressing with linear probing; it never shrinks and
-// nothing is ever removed, so a lookup is a short run of probes whatever the
-// number of names.
+// the first-match lookups of a stack's merged directory.  Open addressing
+// with linear probing; it never shrinks and nothing is ever removed, so a
+// lookup is a short run of probes whatever the number of names.
 #ifndef VARNEK_WAD_NAME_TABLE_H
 #define VARNEK_WAD_NAME_TABLE_H
 

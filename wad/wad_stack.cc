@@ -215,6 +215,8 @@ void WadStack::linkItem(NameTable::Slot& slot, uint32_t index, bool inserted) co
 }
 
 void WadStack::linkAllItems() const {
+  // Every item must be in the table first; a merge has built it already.
+  ensureIndex(items.size());
   linked_ = true;
   nextOfName_.assign(items.size(), NameTable::kNone);
   previousOfName_.assign(items.size(), NameTable::kNone);
