@@ -91,11 +91,6 @@ class NameTable {
   /// The secret mixed into every key, drawn once per process.
   static uint64_t processSecret();
 
-  void clear() {
-    slots_.assign(slots_.size(), Slot{});
-    used_ = 0;
-  }
-
  private:
   // Names share most of their bits and differ in their last characters,
   // the high bytes of the key: every bit must reach the top bits that pick
