@@ -1,0 +1,130 @@
+// The one tree model that every node format decodes into.
+//
+// Coordinates are held exactly: every one is a 16.16 fixed-point value kept
+// as its raw 32-bit integer (an integer coordinate c is c << 16), so that
+// formats with integer and with fractional coordinates meet in one type and
+// no value is ever rounded through floating point.  Bounding boxes are
+// integers in every format and stay so.
+#ifndef VARNEK_TREE_TREE_H
+#define VARNEK_TREE_TREE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varnek::tree {
+
+/// A 16.16 fixed-point value, raw: the exact value is raw / 65536.
+using Fixed = int32_t;
+
+inline constexpr Fixed fixedFromInt(int32_t value) {
+  return static_cast<Fixed>(static_cast<uint32_t>(value) << 16);
+}
+
+/// The node formats that the readers know, by the lumps they come from.
+enum class TreeFormat : uint8_t {
+  Vanilla,    // SEGS, SSECTORS, NODES of 12, 4 and 28 bytes
+  Xnod,       // NODES "XNOD"
+  Znod,       // NODES "ZNOD": XNOD compressed
+  Xgln,       // SSECTORS or ZNODES "XGLN"
+  Zgln,
+  Xgl2,       // 32-bit seg linedefs
+  Zgl2,
+  Xgl3,       // as XGL2, partitions in 16.16
+  Zgl3,
+  GlV1,       // glBSP GL_ lumps, GL_VERT without signature
+  GlV2,       // GL_VERT "gNd2"
+  GlV3,       // GL_SEGS and GL_SSECT "gNd3"
+  GlV5,       // GL_VERT "gNd5"
+  GlV5Zdbsp,  // zdbsp's own V5: 20-byte segs, 40 bytes per node
+};
+
+/// The short name of a format as the reports show it: "vanilla", "XNOD",
+/// "ZNOD", ..., "GLv1", "GLv2", "GLv3", "GLv5", "GLv5-zdbsp".
+const char* formatName(TreeFormat format);
+
+/// top (max y), bottom (min y), left (min x), right (max x), as stored.
+struct Box {
+  int16_t top = 0;
+  int16_t bottom = 0;
+  int16_t left = 0;
+  int16_t right = 0;
+};
+
+/// A child of a node: another node or a subsector, by 32-bit index.
+struct Child {
+  uint32_t index = 0;
+  bool isSubsector = false;
+};
+
+inline bool operator==(const Child& a, const Child& b) {
+  return a.index == b.index && a.isSubsector == b.isSubsector;
+}
+
+struct TreeNode {
+  Fixed x = 0;   // a point on the partition line
+  Fixed y = 0;
+  Fixed dx = 0;  // the line's direction, as stored (any length, either way)
+  Fixed dy = 0;
+  Box box[2];    // of child[0]'s and child[1]'s sides
+  Child child[2];  // child[0] on the right of the direction, child[1] on the left
+};
+
+/// No linedef: the seg is a miniseg (GL trees only).
+inline constexpr uint32_t kNoLineDef = 0xFFFFFFFFu;
+/// No partner seg.
+inline constexpr uint32_t kNoPartner = 0xFFFFFFFFu;
+
+struct TreeSeg {
+  uint32_t v1 = 0;  // start vertex, in the tree's one vertex index space
+  uint32_t v2 = 0;  // end vertex; formats that store none take the next seg's start
+  uint32_t lineDef = kNoLineDef;
+  uint8_t side = 0;  // 0 front, 1 back
+  uint32_t partner = kNoPartner;  // the seg on the other side of the edge
+};
+
+/// The segs firstSeg .. firstSeg + segCount - 1.
+struct TreeSubsector {
+  uint32_t firstSeg = 0;
+  uint32_t segCount = 0;
+};
+
+struct TreeVertex {
+  Fixed x = 0;
+  Fixed y = 0;
+};
+
+/// One decoded tree.  Vertices 0 .. ownVertexCount - 1 are the level's own
+/// (VERTEXES or the vertex blocks of TEXTMAP, as far as the tree's segs
+/// need them); the vertices the node format adds follow.
+struct Tree {
+  TreeFormat format = TreeFormat::Vanilla;
+  std::vector<TreeNode> nodes;  // the root is the last node
+  std::vector<TreeSubsector> subsectors;
+  std::vector<TreeSeg> segs;
+  std::vector<TreeVertex> vertices;
+  uint32_t ownVertexCount = 0;
+  uint64_t lumpBytes = 0;  // bytes of the lumps that hold the tree, as stored
+};
+
+/// The root of a tree as a child reference: the last node, or subsector 0
+/// when there are no nodes.
+Child rootOf(const Tree& tree);
+
+/// What a reader or a check found.  An error makes the tree unusable; a
+/// warning is worth telling but leaves it usable.
+enum class Severity : uint8_t { Warning, Error };
+
+struct Finding {
+  Severity severity = Severity::Error;
+  std::string message;  // names the lump, the record and the value
+};
+
+using Findings = std::vector<Finding>;
+
+/// True when `findings` holds an error.
+bool hasError(const Findings& findings);
+
+}  // namespace varnek::tree
+
+#endif
