@@ -111,6 +111,11 @@ struct Tree {
 /// when there are no nodes.
 Child rootOf(const Tree& tree);
 
+/// How a reader ended.  Invalid means the findings hold at least one error;
+/// Unsupported, that the bytes are a format recognised but not read here,
+/// with one finding naming it.
+enum class ReadOutcome : uint8_t { Ok, Unsupported, Invalid };
+
 /// What a reader or a check found.  An error makes the tree unusable; a
 /// warning is worth telling but leaves it usable.
 enum class Severity : uint8_t { Warning, Error };
