@@ -25,6 +25,32 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# zlib from Debian's libz-mingw-w64-dev, linked in: the programs start
+# under Wine and on Windows without zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
+# Every program links its runtime in (libstdc++, libgcc, winpthread), so that
+# none needs the MinGW DLLs next to it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# nlohmann-json is header-only and the same for every target, but Debian
+# installs it under /usr, outside the MinGW root, and its package files name
+# /usr/include, which must not reach the cross compiler (glibc's headers are
+# there).  So the build folder gets a prefix of its own holding links to the
+# package files and to the nlohmann headers alone: the package files compute
+# their include folder from where they are found, which is this prefix.
+set(VARNEK_JSON_PREFIX ${CMAKE_BINARY_DIR}/mingw-json)
+if(EXISTS /usr/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake
+   AND NOT EXISTS ${VARNEK_JSON_PREFIX}/include/nlohmann)
+  file(MAKE_DIRECTORY ${VARNEK_JSON_PREFIX}/include ${VARNEK_JSON_PREFIX}/share/cmake/nlohmann_json)
+  file(CREATE_LINK /usr/include/nlohmann ${VARNEK_JSON_PREFIX}/include/nlohmann SYMBOLIC)
+  foreach(part Config ConfigVersion Targets)
+    file(CREATE_LINK /usr/share/cmake/nlohmann_json/nlohmann_json${part}.cmake
+      ${VARNEK_JSON_PREFIX}/share/cmake/nlohmann_json/nlohmann_json${part}.cmake SYMBOLIC)
+  endforeach()
+endif()
+set(nlohmann_json_DIR ${VARNEK_JSON_PREFIX}/share/cmake/nlohmann_json CACHE PATH
+  "nlohmann-json's package files, as seen by the cross build")
+
 # Lets CTest and add_custom_command run the built programs where Wine is.
 find_program(VARNEK_WINE NAMES wine wine64)
 if(VARNEK_WINE)
