@@ -1,0 +1,93 @@
+#include "tree/vanilla_reader.h"
+
+#include <string>
+
+#include "common/bytes.h"
+
+namespace varnek::tree {
+namespace {
+
+constexpr size_t kSegBytes = 12;
+constexpr size_t kSubsectorBytes = 4;
+constexpr size_t kNodeBytes = 28;
+
+// The whole lump as its records, or a finding when it is not a whole number of them.
+bool recordsOf(const char* lumpName, const LumpData& lump, size_t recordBytes, ByteSpan* records,
+               size_t* count, Findings* findings) {
+  ByteReader reader(lump.span());
+  if (reader.remaining() % recordBytes != 0) {
+    findings->push_back({Severity::Error, std::string(lumpName) + ": " +
+                                              std::to_string(recordBytes) + "-byte records: " +
+                                              std::to_string(reader.remaining()) +
+                                              " bytes is not a whole number of records"});
+    return false;
+  }
+  *count = reader.remaining() / recordBytes;
+  reader.take(reader.remaining(), records);
+  return true;
+}
+
+Box boxAt(const uint8_t* p) {
+  return Box{readI16(p), readI16(p + 2), readI16(p + 4), readI16(p + 6)};
+}
+
+Child childOf(uint16_t raw) {
+  return Child{static_cast<uint32_t>(raw & 0x7FFFu), (raw & 0x8000u) != 0};
+}
+
+}  // namespace
+
+ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findings) {
+  *tree = Tree{};
+  tree->format = TreeFormat::Vanilla;
+
+  ByteSpan segBytes, subsectorBytes, nodeBytes;
+  size_t segCount = 0, subsectorCount = 0, nodeCount = 0;
+  // All three sizes are checked before giving up, so that one run names every bad lump.
+  bool whole = recordsOf("SEGS", level.segs, kSegBytes, &segBytes, &segCount, findings);
+  whole &= recordsOf("SSECTORS", level.ssectors, kSubsectorBytes, &subsectorBytes,
+                     &subsectorCount, findings);
+  whole &= recordsOf("NODES", level.nodes, kNodeBytes, &nodeBytes, &nodeCount, findings);
+  if (!whole) return ReadOutcome::Invalid;
+
+  tree->segs.resize(segCount);
+  for (size_t i = 0; i < segCount; ++i) {
+    const uint8_t* p = segBytes.data() + i * kSegBytes;
+    TreeSeg& seg = tree->segs[i];
+    seg.v1 = readU16(p);
+    seg.v2 = readU16(p + 2);
+    // p + 4 is the angle and p + 10 the offset along the line: neither shapes the tree.
+    seg.lineDef = readU16(p + 6);
+    const uint16_t side = readU16(p + 8);
+    seg.side = static_cast<uint8_t>(side > 0xFF ? 0xFF : side);
+    seg.partner = kNoPartner;
+  }
+
+  tree->subsectors.resize(subsectorCount);
+  for (size_t i = 0; i < subsectorCount; ++i) {
+    const uint8_t* p = subsectorBytes.data() + i * kSubsectorBytes;
+    tree->subsectors[i] = TreeSubsector{readU16(p + 2), readU16(p)};
+  }
+
+  tree->nodes.resize(nodeCount);
+  for (size_t i = 0; i < nodeCount; ++i) {
+    const uint8_t* p = nodeBytes.data() + i * kNodeBytes;
+    TreeNode& node = tree->nodes[i];
+    node.x = fixedFromInt(readI16(p));
+    node.y = fixedFromInt(readI16(p + 2));
+    node.dx = fixedFromInt(readI16(p + 4));
+    node.dy = fixedFromInt(readI16(p + 6));
+    node.box[0] = boxAt(p + 8);
+    node.box[1] = boxAt(p + 16);
+    node.child[0] = childOf(readU16(p + 24));
+    node.child[1] = childOf(readU16(p + 26));
+  }
+
+  tree->vertices = level.ownVertices;
+  tree->ownVertexCount = static_cast<uint32_t>(level.ownVertices.size());
+  tree->lumpBytes = static_cast<uint64_t>(level.segs.bytes.size()) + level.ssectors.bytes.size() +
+                    level.nodes.bytes.size();
+  return ReadOutcome::Ok;
+}
+
+}  // namespace varnek::tree
