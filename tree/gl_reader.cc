@@ -198,18 +198,10 @@ inline bool mapVertex(uint32_t stored, uint32_t flag, uint32_t ownCount, uint32_
   return stored < ownCount;
 }
 
-void checkSeg(size_t index, uint32_t v1, uint32_t v2, bool v1Own, bool v2Own, uint32_t side,
-              uint32_t ownCount, RecordErrors* errors) {
-  const std::string seg = "seg " + std::to_string(index) + ": ";
-  if (!v1Own) {
-    errors->add(seg + "start vertex " + std::to_string(v1) + " without the GL flag is past the " +
-                std::to_string(ownCount) + " level vertices");
-  }
-  if (!v2Own) {
-    errors->add(seg + "end vertex " + std::to_string(v2) + " without the GL flag is past the " +
-                std::to_string(ownCount) + " level vertices");
-  }
-  if (side > 1) errors->add(seg + "side " + std::to_string(side) + " is neither 0 nor 1");
+void reportOwnVertex(size_t index, const char* end, uint32_t stored, uint32_t ownCount,
+                     RecordErrors* errors) {
+  errors->add("seg " + std::to_string(index) + ": " + end + " vertex " + std::to_string(stored) +
+              " without the GL flag is past the " + std::to_string(ownCount) + " level vertices");
 }
 
 void decodeSegs(ByteSpan bytes, const Layout& layout, uint32_t ownCount,
@@ -249,11 +241,12 @@ void decodeSegs(ByteSpan bytes, const Layout& layout, uint32_t ownCount,
     const bool startOwn = mapVertex(startStored, layout.glVertexFlag, ownCount, &seg.v1);
     const bool endOwn = mapVertex(endStored, layout.glVertexFlag, ownCount, &seg.v2);
     seg.lineDef = lineDef;
-    seg.side = static_cast<uint8_t>(side);
+    // A side past 255 stays 255, neither front nor back, for the
+    // integrity check to see.
+    seg.side = static_cast<uint8_t>(side > 0xFFu ? 0xFFu : side);
     seg.partner = partner;
-    if (!startOwn || !endOwn || side > 1) {
-      checkSeg(i, startStored, endStored, startOwn, endOwn, side, ownCount, &errors);
-    }
+    if (!startOwn) reportOwnVertex(i, "start", startStored, ownCount, &errors);
+    if (!endOwn) reportOwnVertex(i, "end", endStored, ownCount, &errors);
   }
 }
 
@@ -323,8 +316,9 @@ bool allPresent(const LevelData& level, Findings* findings) {
 
 }  // namespace
 
-ReadOutcome readGlTree(const LevelData& level, Tree* tree, Findings* findings) {
-  *tree = Tree{};
+namespace {
+
+ReadOutcome decodeGlTree(const LevelData& level, Tree* tree, Findings* findings) {
   if (!allPresent(level, findings)) return ReadOutcome::Invalid;
   tree->lumpBytes = uint64_t{level.glVert.bytes.size()} + level.glSegs.bytes.size() +
                     level.glSsect.bytes.size() + level.glNodes.bytes.size();
@@ -374,6 +368,15 @@ ReadOutcome readGlTree(const LevelData& level, Tree* tree, Findings* findings) {
   decodeNodes(nodes, layout->nodeSize, nodes.size() / layout->nodeStride, &tree->nodes);
   checkSubsectors(tree->subsectors, tree->segs.size(), findings);
   return findings->size() == errorsBefore ? ReadOutcome::Ok : ReadOutcome::Invalid;
+}
+
+}  // namespace
+
+ReadOutcome readGlTree(const LevelData& level, Tree* tree, Findings* findings) {
+  *tree = Tree{};
+  const ReadOutcome outcome = decodeGlTree(level, tree, findings);
+  if (outcome != ReadOutcome::Ok) *tree = Tree{};
+  return outcome;
 }
 
 }  // namespace varnek::tree

@@ -28,12 +28,13 @@ namespace varnek::tree {
 /// vertex.  Linedef 0xFFFF (zdbsp's V5: 0xFFFFFFFF) is kNoLineDef, partner
 /// 0xFFFF (V3, V5: 0xFFFFFFFF) kNoPartner.  Partitions are integers in every
 /// version; a child with bit 15 (V5: bit 31) set is a subsector.
-/// lumpBytes is the four lumps' sizes added.
+/// A side past 255 is kept as 255.  lumpBytes is the four lumps' sizes
+/// added.  An Invalid or Unsupported outcome leaves `tree` empty.
 ///
 /// Errors, each a finding that names the lump, the record and the value: a
 /// missing lump; a lump shorter than its signature; a size that is not a
 /// whole number of records; a subsector with no segs or whose segs run past
-/// the end of GL_SEGS; a seg side other than 0 and 1; a seg vertex without
+/// the end of GL_SEGS; a seg vertex without
 /// the GL flag that is not one of the level's own vertices (the tree's one
 /// index space could not tell it from a GL vertex).  Everything else that
 /// the tree's references may get wrong (children, flagged vertices and
