@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compare/normalize.h"
+#include "render/classic_report.h"
 
 namespace varnek {
 
@@ -17,8 +18,11 @@ Node canonicalForm(const Node& stored) {
   return node;
 }
 
-// The comparison of two nodes in canonical form, step by step.
-[[gnu::noinline]] bool sameCanonicalPartition(const Node& node1, const Node& node2, Output& output) {
+// The comparison of two nodes in canonical form, step by step.  It only ever
+// sets `nearMiss`, so that the walk clears it once per reported pair rather
+// than once per compared pair.
+[[gnu::noinline]] bool sameCanonicalPartition(const Node& node1, const Node& node2,
+                                              NearMiss& nearMiss) {
   if (node1.dx != node2.dx || node1.dy != node2.dy) return false;
   if (node1.dx == 0) return node1.x == node2.x;
   if (node1.dy == 0) return node1.y == node2.y;
@@ -26,7 +30,7 @@ Node canonicalForm(const Node& stored) {
   const double ty = static_cast<double>(int32_t{node2.y} - int32_t{node1.y}) / node1.dy;
   const double c = std::fabs(tx - ty);
   if (c < 0.001) return true;
-  if (c < 1.0) output.print(Stream::Out, "tx = %g  ty = %g\n", tx, ty);
+  if (c < 1.0) nearMiss = NearMiss{true, tx, ty};
   return false;
 }
 
@@ -35,13 +39,13 @@ bool holdsMinimum(const Node& node) { return node.dx == -32768 || node.dy == -32
 // Inlined into the walk, which makes one call per node pair; the long ways
 // stay calls.
 [[gnu::always_inline]] inline bool partitionsMatch(const Node& node1, const Node& node2,
-                                                   Output& output) {
+                                                   NearMiss& nearMiss) {
   // A component of -32768 cannot be negated: reversing such a direction
   // keeps it, so its canonical form is no multiple of the stored direction,
   // and two directions that are not parallel, (199, -32768) and
   // (-199, -32768), can share one.  Those few go the long way.
   if (holdsMinimum(node1) || holdsMinimum(node2)) {
-    return sameCanonicalPartition(canonicalForm(node1), canonicalForm(node2), output);
+    return sameCanonicalPartition(canonicalForm(node1), canonicalForm(node2), nearMiss);
   }
   const int32_t dx1 = node1.dx, dy1 = node1.dy, dx2 = node2.dx, dy2 = node2.dy;
   // Any other canonical direction is the stored one shortened, and reversed
@@ -59,76 +63,8 @@ bool holdsMinimum(const Node& node) { return node.dx == -32768 || node.dy == -32
   const int64_t offLine = int64_t{int32_t{node2.x} - int32_t{node1.x}} * dy1 -
                           int64_t{int32_t{node2.y} - int32_t{node1.y}} * dx1;
   if (offLine == 0) return true;
-  return sameCanonicalPartition(canonicalForm(node1), canonicalForm(node2), output);
+  return sameCanonicalPartition(canonicalForm(node1), canonicalForm(node2), nearMiss);
 }
-
-}  // namespace
-
-bool samePartition(const Node& node1, const Node& node2, Output& output) {
-  return partitionsMatch(node1, node2, output);
-}
-
-namespace {
-
-// The report's pieces are formatted here rather than by printf: a report of
-// many differences spent most of its time parsing the same formats again.
-
-// printf's "%5d": right-aligned in five columns, wider when it must be.
-char* putNumber(char* out, int32_t value) {
-  char digits[11];
-  int count = 0;
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits[count++] = '-';
-  for (int pad = count; pad < 5; ++pad) *out++ = ' ';
-  while (count > 0) *out++ = digits[--count];
-  return out;
-}
-
-char* putText(char* out, const char* text) {
-  while (*text != '\0') *out++ = *text++;
-  return out;
-}
-
-// "\n%*.*s" with the depth as width and precision: a line break and the
-// path's letters, which are never NUL.
-void writePath(const std::string& path, uint32_t depth, Output& output) {
-  output.write(Stream::Out, "\n", 1);
-  output.write(Stream::Out, path.data(), depth);
-}
-
-}  // namespace
-
-void printNode(const Node& node, int32_t index, Output& output) {
-  // "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d"
-  auto kind = [](uint16_t child) { return (child & kSubSectorBit) ? 'S' : 'N'; };
-  char line[96];
-  char* out = line;
-  *out++ = '\n';
-  out = putNumber(out, index);
-  out = putText(out, " - (");
-  out = putNumber(out, node.x);
-  *out++ = ',';
-  out = putNumber(out, node.y);
-  out = putText(out, ") (");
-  out = putNumber(out, node.dx);
-  *out++ = ',';
-  out = putNumber(out, node.dy);
-  out = putText(out, ") L: ");
-  *out++ = kind(node.child[1]);
-  *out++ = ' ';
-  out = putNumber(out, node.child[1] & 0x7FFF);
-  out = putText(out, " R: ");
-  *out++ = kind(node.child[0]);
-  *out++ = ' ';
-  out = putNumber(out, node.child[0] & 0x7FFF);
-  output.write(Stream::Out, line, static_cast<size_t>(out - line));
-}
-
-namespace {
 
 // One pair of the walk, compared at `depth`.  A left child pair carries
 // `leftTurn`: its parents' letter becomes 'L' once the 'R' side below them
@@ -140,13 +76,46 @@ struct WalkStep {
   bool leftTurn;
 };
 
+// Kept out of the walk's loop, which stays small for the common case of
+// matching pairs.
+[[gnu::noinline]] void report(ClassicDifferenceSink sink, ClassicDifferenceKind kind,
+                              const std::string& path, const WalkStep& step) {
+  ClassicDifference difference;
+  difference.kind = kind;
+  difference.path = std::string_view(path.data(), step.depth);
+  difference.reference1 = step.a;
+  difference.reference2 = step.b;
+  sink.take(sink.context, difference);
+}
+
+[[gnu::noinline]] void reportPartition(ClassicDifferenceSink sink, const std::string& path,
+                                       const WalkStep& step, const Node& node1, const Node& node2,
+                                       const NearMiss& nearMiss) {
+  ClassicDifference difference;
+  difference.kind = ClassicDifferenceKind::Partition;
+  difference.path = std::string_view(path.data(), step.depth);
+  difference.reference1 = step.a;
+  difference.reference2 = step.b;
+  difference.node1 = canonicalForm(node1);
+  difference.node2 = canonicalForm(node2);
+  difference.nearMiss = nearMiss;
+  sink.take(sink.context, difference);
+}
+
 }  // namespace
 
-int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
-                        int32_t a, int32_t b, Output& output) {
+PartitionTest samePartition(const Node& node1, const Node& node2) {
+  PartitionTest test;
+  test.same = partitionsMatch(node1, node2, test.nearMiss);
+  return test;
+}
+
+int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
+                               int32_t a, int32_t b, ClassicDifferenceSink sink) {
   // One path letter per level of descent.  Each level of a matching path
   // compares a node not compared before, so the depth stays below both node
-  // counts.
+  // counts.  Records see this buffer, never a copy: a hostile tree can hold
+  // tens of thousands of differences, each with a path as long.
   std::string path(std::max(nodes1.size(), nodes2.size()), '\0');
   // Bytes, not vector<bool>: one flag is tested and set per compared node.
   std::vector<uint8_t> seen1(nodes1.size(), 0);
@@ -156,6 +125,8 @@ int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>
   // descent is pending, and 64 covers the depth of any balanced tree.
   std::vector<WalkStep> pending;
   pending.reserve(64);
+  // Clear except between a near miss and the report of its pair.
+  NearMiss nearMiss;
   int32_t differences = 0;
 
   for (WalkStep step{a, b, 0, false};;) {
@@ -163,21 +134,19 @@ int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>
     const bool leaf1 = (step.a & kSubSectorBit) != 0;
     const bool leaf2 = (step.b & kSubSectorBit) != 0;
     if (leaf1 != leaf2) {
-      writePath(path, step.depth, output);
-      output.write(Stream::Out, ": Leaf != Node", 14);
+      report(sink, ClassicDifferenceKind::LeafAgainstNode, path, step);
       ++differences;
     } else if (leaf1) {
       // Two subsectors always match.
     } else if (seen1[step.a] || seen2[step.b]) {
-      writePath(path, step.depth, output);
-      output.write(Stream::Out, ": Node reached twice", 20);
+      report(sink, ClassicDifferenceKind::ReachedTwice, path, step);
       ++differences;
     } else {
       seen1[step.a] = 1;
       seen2[step.b] = 1;
       const Node& p = nodes1[step.a];
       const Node& q = nodes2[step.b];
-      if (partitionsMatch(p, q, output)) {
+      if (partitionsMatch(p, q, nearMiss)) {
         // The canonical right child: child[1] when normalizing would
         // reverse the direction.
         const int right1 = isReversed(p), right2 = isReversed(q);
@@ -186,10 +155,8 @@ int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>
         step = {p.child[right1], q.child[right2], step.depth + 1, false};
         continue;
       }
-      writePath(path, step.depth, output);
-      output.write(Stream::Out, ":", 1);
-      printNode(canonicalForm(p), step.a, output);
-      printNode(canonicalForm(q), step.b, output);
+      reportPartition(sink, path, step, p, q, nearMiss);
+      nearMiss.found = false;
       ++differences;
     }
     if (pending.empty()) break;
@@ -197,6 +164,11 @@ int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>
     pending.pop_back();
   }
   return differences;
+}
+
+int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
+                        int32_t a, int32_t b, Output& output) {
+  return walkClassicDifferences(nodes1, nodes2, a, b, classicReportSink(output));
 }
 
 }  // namespace varnek

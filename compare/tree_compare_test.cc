@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "render/classic_report.h"
 #include "testing/capture.h"
 #include "testing/reference_walk.h"
 #include "testing/wad_builder.h"
@@ -15,6 +17,18 @@ namespace {
 using testing::CapturedOutput;
 using testing::leaf;
 using testing::makeNode;
+
+// The partition test as varnek shows it: whether the lines are one, and the
+// near-miss line it reports.
+bool testAndRender(const Node& first, const Node& second, std::string* written) {
+  const PartitionTest test = samePartition(first, second);
+  CapturedOutput captured;
+  if (test.nearMiss.found) renderClassicNearMiss(test.nearMiss, captured.output);
+  *written = captured.sync().out;
+  // A near miss is reported only for lines that are two.
+  EXPECT_FALSE(test.same && test.nearMiss.found);
+  return test.same;
+}
 
 TEST(SamePartition, WorkedExamples) {
   struct Case {
@@ -35,16 +49,15 @@ TEST(SamePartition, WorkedExamples) {
       {1, 0, 5, 7, -300, 7, true, ""},
       {1, 0, 5, 7, 5, 8, false, ""},
   };
+  std::string written;
   for (const Case& c : cases) {
-    CapturedOutput captured;
     Node a = makeNode(c.x1, c.y1, c.dx, c.dy, 0, 0);
     Node b = makeNode(c.x2, c.y2, c.dx, c.dy, 0, 0);
-    EXPECT_EQ(samePartition(a, b, captured.output), c.same) << c.dx << "," << c.dy;
-    EXPECT_EQ(captured.sync().out, c.written) << c.dx << "," << c.dy;
+    EXPECT_EQ(testAndRender(a, b, &written), c.same) << c.dx << "," << c.dy;
+    EXPECT_EQ(written, c.written) << c.dx << "," << c.dy;
   }
-  CapturedOutput captured;
-  EXPECT_FALSE(samePartition(makeNode(0, 0, 3, 2, 0, 0), makeNode(0, 0, 2, 3, 0, 0),
-                             captured.output));
+  EXPECT_FALSE(testAndRender(makeNode(0, 0, 3, 2, 0, 0), makeNode(0, 0, 2, 3, 0, 0), &written));
+  EXPECT_EQ(written, "");
 }
 
 // Nodes are taken as stored and compared in canonical form.  Reversing
@@ -67,11 +80,11 @@ TEST(SamePartition, StoredDirectionsThatKeepMinus32768) {
       {makeNode(0, 0, -32768, 1, 0, 0), makeNode(0, 0, 32767, 1, 0, 0), false, ""},
       {makeNode(3, 0, 0, -32768, 0, 0), makeNode(3, 9, 0, 7, 0, 0), true, ""},
   };
+  std::string written;
   for (const Case& c : cases) {
-    CapturedOutput captured;
-    EXPECT_EQ(samePartition(c.first, c.second, captured.output), c.same)
+    EXPECT_EQ(testAndRender(c.first, c.second, &written), c.same)
         << c.first.dx << "," << c.first.dy << " " << c.second.dx << "," << c.second.dy;
-    EXPECT_EQ(captured.sync().out, c.written);
+    EXPECT_EQ(written, c.written);
   }
 }
 
@@ -200,6 +213,87 @@ TEST(CompareSubtrees, PrintsNodesInCanonicalForm) {
             "\n    1 - (    7,    6) (-32768,   -1) L: S     3 R: N     0");
 }
 
+// The walk's records, kept with copies of their paths, which the walk only
+// lends for the call.
+struct Collected {
+  std::vector<ClassicDifference> records;
+  std::vector<std::string> paths;
+};
+
+void collect(void* context, const ClassicDifference& difference) {
+  auto* collected = static_cast<Collected*>(context);
+  collected->records.push_back(difference);
+  collected->paths.emplace_back(difference.path);
+}
+
+// Each kind of record once, in the walk's order: a near miss between
+// partitions stored differently, a node reached again through a child
+// reference to itself, a leaf against a node.
+TEST(WalkClassicDifferences, YieldsRecordsInTheWalksOrder) {
+  const std::vector<Node> first = {
+      makeNode(0, 0, 1000, 1, leaf(0), leaf(1)),
+      makeNode(5, 5, 0, 1, 1, leaf(3)),
+      makeNode(0, 64, 1, 0, 0, 1),
+  };
+  const std::vector<Node> second = {
+      // Reversed and twice as long; its point one unit off the first line.
+      makeNode(1, 0, -2000, -2, leaf(1), leaf(0)),
+      // Reversed: its canonical children are 1 and 0.
+      makeNode(5, 9, 0, -2, 0, 1),
+      makeNode(0, 64, 1, 0, 0, 1),
+  };
+  Collected collected;
+  EXPECT_EQ(walkClassicDifferences(first, second, 2, 2, {&collected, &collect}), 3);
+  ASSERT_EQ(collected.records.size(), 3u);
+  EXPECT_EQ(collected.paths, (std::vector<std::string>{"R", "LR", "LL"}));
+
+  const ClassicDifference& partition = collected.records[0];
+  EXPECT_EQ(partition.kind, ClassicDifferenceKind::Partition);
+  EXPECT_EQ(partition.reference1, 0);
+  EXPECT_EQ(partition.reference2, 0);
+  const Node* nodes[] = {&partition.node1, &partition.node2};
+  const int16_t pointX[] = {0, 1};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(nodes[i]->x, pointX[i]);
+    EXPECT_EQ(nodes[i]->y, 0);
+    EXPECT_EQ(nodes[i]->dx, 1000);
+    EXPECT_EQ(nodes[i]->dy, 1);
+    EXPECT_EQ(nodes[i]->child[0], leaf(0));
+    EXPECT_EQ(nodes[i]->child[1], leaf(1));
+  }
+  EXPECT_TRUE(partition.nearMiss.found);
+  EXPECT_EQ(partition.nearMiss.tx, 1.0 / 1000);
+  EXPECT_EQ(partition.nearMiss.ty, 0.0);
+
+  EXPECT_EQ(collected.records[1].kind, ClassicDifferenceKind::ReachedTwice);
+  EXPECT_EQ(collected.records[1].reference1, 1);
+  EXPECT_EQ(collected.records[1].reference2, 1);
+  EXPECT_EQ(collected.records[2].kind, ClassicDifferenceKind::LeafAgainstNode);
+  EXPECT_EQ(collected.records[2].reference1, int32_t{leaf(3)});
+  EXPECT_EQ(collected.records[2].reference2, 0);
+  for (size_t i = 1; i < 3; ++i) EXPECT_FALSE(collected.records[i].nearMiss.found);
+}
+
+// A near miss belongs to its pair only: the next differing pair, whose
+// lines are plainly two, carries none.
+TEST(WalkClassicDifferences, NearMissStaysWithItsPair) {
+  const std::vector<Node> first = {
+      makeNode(0, 0, 1000, 1, leaf(0), leaf(1)),
+      makeNode(0, 0, 1, 0, leaf(0), leaf(1)),
+      makeNode(0, 64, 1, 0, 0, 1),
+  };
+  std::vector<Node> second = first;
+  second[0].x = 1;
+  second[1].y = 7;
+  Collected collected;
+  EXPECT_EQ(walkClassicDifferences(first, second, 2, 2, {&collected, &collect}), 2);
+  ASSERT_EQ(collected.records.size(), 2u);
+  EXPECT_EQ(collected.paths, (std::vector<std::string>{"R", "L"}));
+  EXPECT_TRUE(collected.records[0].nearMiss.found);
+  EXPECT_EQ(collected.records[1].kind, ClassicDifferenceKind::Partition);
+  EXPECT_FALSE(collected.records[1].nearMiss.found);
+}
+
 // Directions that shorten, reverse, lie on an axis or hold -32768, so that
 // every branch of the canonical form is met.
 int16_t randomDirectionComponent(std::mt19937& random) {
@@ -286,39 +380,6 @@ TEST(CompareSubtrees, SameReportAsTheWalkOverNormalizedArrays) {
   EXPECT_GT(differences, 5000);
   EXPECT_GT(matches, 1000);
   EXPECT_GT(nearMisses, 500);
-}
-
-TEST(PrintNode, ShowsLeftThenRight) {
-  CapturedOutput captured;
-  printNode(makeNode(-1234, 5, 3, -2, leaf(7), 12), 40000, captured.output);
-  EXPECT_EQ(captured.sync().out, "\n40000 - (-1234,    5) (    3,   -2) L: N    12 R: S     7");
-}
-
-// The node line is formatted by hand: the same text as its printf format,
-// for values that fill, overflow and undershoot the five columns.
-TEST(PrintNode, SameTextAsItsPrintfFormat) {
-  const int32_t values[] = {0, 7, -7, 9999, 99999, -9999, 100000, -32768, 32767, 2147483647,
-                            -2147483647 - 1};
-  const uint16_t children[] = {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF, 12345};
-  int round = 0;
-  for (int32_t index : values) {
-    for (int32_t coordinate : values) {
-      const int16_t small = static_cast<int16_t>(coordinate);
-      const uint16_t right = children[round % 7];
-      const uint16_t left = children[(round / 7) % 7];
-      const Node node = makeNode(small, static_cast<int16_t>(-small), static_cast<int16_t>(small / 3),
-                                 static_cast<int16_t>(round), right, left);
-      char expected[128];
-      std::snprintf(expected, sizeof expected, "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d",
-                    index, int{node.x}, int{node.y}, int{node.dx}, int{node.dy},
-                    (left & 0x8000) ? 'S' : 'N', left & 0x7FFF, (right & 0x8000) ? 'S' : 'N',
-                    right & 0x7FFF);
-      CapturedOutput captured;
-      printNode(node, index, captured.output);
-      EXPECT_EQ(captured.sync().out, expected) << index << " " << coordinate;
-      ++round;
-    }
-  }
 }
 
 }  // namespace
