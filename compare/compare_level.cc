@@ -4,6 +4,7 @@
 
 #include "compare/tree_compare.h"
 #include "level/level.h"
+#include "render/classic_report.h"
 
 namespace varnek {
 
@@ -34,7 +35,10 @@ int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Outpu
       // The root of a tree is its last node, as a child reference.
       const int32_t root1 = static_cast<int32_t>(level1->nodes.size()) - 1;
       const int32_t root2 = static_cast<int32_t>(level2->nodes.size()) - 1;
-      result = compareSubtrees(level1->nodes, level2->nodes, root1, root2, output);
+      // Each difference is written as the walk finds it: a hostile tree
+      // can hold tens of thousands, each with a path as long.
+      result = walkClassicDifferences(level1->nodes, level2->nodes, root1, root2,
+                                      classicReportSink(output));
       status = result == 0 ? "NODES Match" : nullptr;
     }
   }
