@@ -1,0 +1,153 @@
+// inflateLimited against zlib's own compress2: the bytes come back, the limit
+// holds to the byte, damage of each kind is caught, and a bomb is refused
+// without its output ever being allocated.
+#include "tree/inflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "testing/node_encoders.h"
+
+namespace varnek::tree {
+namespace {
+
+using testing::Bytes;
+
+ByteSpan spanOf(const Bytes& bytes) { return ByteSpan(bytes.data(), bytes.size()); }
+
+// Bytes that compress to about half, as node lumps do: small values, some repeats.
+Bytes lumpLikeBytes(size_t size) {
+  Bytes bytes(size);
+  uint32_t state = 12345;
+  for (size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<uint8_t>((state >> 16) % 24);
+  }
+  return bytes;
+}
+
+// A zlib stream of `megabytes` MiB of zeros, deflated piece by piece so that the
+// test itself never holds the output.
+Bytes zeroBomb(size_t megabytes) {
+  const Bytes zeros(size_t{1} << 20, 0);
+  Bytes out(size_t{1} << 20);
+  Bytes stream;
+  z_stream zs{};
+  EXPECT_EQ(deflateInit(&zs, Z_BEST_COMPRESSION), Z_OK);
+  for (size_t i = 0; i < megabytes; ++i) {
+    zs.next_in = const_cast<Bytef*>(zeros.data());
+    zs.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = i + 1 == megabytes ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      rc = deflate(&zs, flush);
+      stream.insert(stream.end(), out.data(), out.data() + (out.size() - zs.avail_out));
+    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+  }
+  deflateEnd(&zs);
+  return stream;
+}
+
+TEST(Inflate, GivesBackWhatWasCompressed) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{1000}, size_t{300000}}) {
+    const Bytes original = lumpLikeBytes(size);
+    const Bytes compressed = testing::zlibCompress(spanOf(original));
+    std::vector<uint8_t> out;
+    ASSERT_EQ(inflateLimited(spanOf(compressed), inflateLimitFor(compressed.size()), &out),
+              InflateStatus::Ok)
+        << size;
+    EXPECT_EQ(out, original) << size;
+  }
+}
+
+TEST(Inflate, LimitHoldsToTheByte) {
+  const Bytes original = lumpLikeBytes(5000);
+  const Bytes compressed = testing::zlibCompress(spanOf(original));
+  struct Case {
+    size_t limit;
+    InflateStatus status;
+  };
+  for (const Case& c : {Case{5000, InflateStatus::Ok}, Case{5001, InflateStatus::Ok},
+                        Case{4999, InflateStatus::TooLarge}, Case{0, InflateStatus::TooLarge}}) {
+    std::vector<uint8_t> out;
+    EXPECT_EQ(inflateLimited(spanOf(compressed), c.limit, &out), c.status) << c.limit;
+    if (c.status == InflateStatus::Ok) {
+      EXPECT_EQ(out, original);
+    } else {
+      EXPECT_TRUE(out.empty());
+    }
+    EXPECT_LE(out.capacity(), c.limit + 1);
+  }
+}
+
+TEST(Inflate, DamageIsCaught) {
+  const Bytes original = lumpLikeBytes(20000);
+  const Bytes good = testing::zlibCompress(spanOf(original));
+  ASSERT_GT(good.size(), 100u);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"header only", Bytes(good.begin(), good.begin() + 2)});
+  cases.push_back({"cut in the middle", Bytes(good.begin(), good.begin() + good.size() / 2)});
+  cases.push_back({"cut before the checksum", Bytes(good.begin(), good.end() - 4)});
+  cases.push_back({"one checksum byte missing", Bytes(good.begin(), good.end() - 1)});
+  Bytes badHeader = good;
+  badHeader[0] = 0x79;  // not deflate with a 32 KiB window, and the header check fails
+  cases.push_back({"bad header", badHeader});
+  Bytes badChecksum = good;
+  badChecksum.back() ^= 0x01;
+  cases.push_back({"wrong checksum", badChecksum});
+  Bytes flipped = good;
+  flipped[good.size() / 3] ^= 0xFF;
+  cases.push_back({"flipped byte in the data", flipped});
+  Bytes dictionary = {0x78, 0xBB};  // FDICT set, header check valid (0x78BB % 31 == 0)
+  dictionary.insert(dictionary.end(), {0, 0, 0, 1, 0x03, 0x00});
+  cases.push_back({"preset dictionary", dictionary});
+
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    EXPECT_EQ(inflateLimited(spanOf(c.bytes), 1 << 20, &out), InflateStatus::Damaged) << c.what;
+    EXPECT_TRUE(out.empty()) << c.what;
+  }
+}
+
+TEST(Inflate, BytesAfterTheStreamAreIgnored) {
+  const Bytes original = lumpLikeBytes(3000);
+  Bytes compressed = testing::zlibCompress(spanOf(original));
+  compressed.insert(compressed.end(), {1, 2, 3});
+  std::vector<uint8_t> out;
+  ASSERT_EQ(inflateLimited(spanOf(compressed), 1 << 20, &out), InflateStatus::Ok);
+  EXPECT_EQ(out, original);
+}
+
+TEST(Inflate, BombIsRefusedWithoutAllocatingItsOutput) {
+  constexpr size_t kBombBytes = size_t{32} << 20;
+  const Bytes bomb = zeroBomb(kBombBytes >> 20);
+  const size_t limit = inflateLimitFor(bomb.size());
+  ASSERT_LT(limit, kBombBytes / 4);  // the bomb really is far above the limit
+  std::vector<uint8_t> out;
+  EXPECT_EQ(inflateLimited(spanOf(bomb), limit, &out), InflateStatus::TooLarge);
+  EXPECT_TRUE(out.empty());
+  EXPECT_LE(out.capacity(), limit + 1);
+}
+
+TEST(Inflate, LimitForALump) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  EXPECT_EQ(inflateLimitFor(0), kMiB);
+  EXPECT_EQ(inflateLimitFor(21705), kMiB + 64 * 21705);
+  constexpr size_t kMax = std::numeric_limits<size_t>::max();
+  EXPECT_EQ(inflateLimitFor(kMax / 64), kMax);
+  EXPECT_EQ(inflateLimitFor(kMax), kMax);
+}
+
+}  // namespace
+}  // namespace varnek::tree
