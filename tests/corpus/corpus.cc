@@ -5,20 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <tuple>
 
 #include "common/bytes.h"
 #include "compare/normalize.h"
 #include "driver/run.h"
 #include "testing/capture.h"
-#include "testing/run_process.h"
-#include "wad/names.h"
 #include "wad/wad_file.h"
-#include "wad/wad_stack.h"
 
 namespace varnek::corpus {
 
@@ -29,63 +22,11 @@ bool isFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
-std::string entryName(const LumpEntry& entry) {
-  return std::string(entry.name, strnlen(entry.name, sizeof entry.name));
-}
-
-bool isLevelLumpName(const std::string& name) {
-  for (const char* known : kLevelLumpNames) {
-    if (name == known) return true;
-  }
-  return false;
-}
-
 void noConsole() {}
 bool noKey() { return false; }
 int noRead() { return 0; }
 
 }  // namespace
-
-std::string freedoomWad(const std::string& name) {
-  const char* dir = std::getenv("FREEDOOM_DIR");
-  return std::string(dir && *dir ? dir : "/usr/share/games/doom") + "/" + name;
-}
-
-std::string findTool(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + tool;
-    if (access(candidate.c_str(), X_OK) == 0 && isFile(candidate)) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-std::string missingCorpus() {
-  std::string missing;
-  auto add = [&missing](const std::string& what) {
-    missing += missing.empty() ? "missing: " : ", ";
-    missing += what;
-  };
-  for (const char* wad : {"freedoom1.wad", "freedoom2.wad"}) {
-    if (!isFile(freedoomWad(wad))) add(freedoomWad(wad));
-  }
-  for (const char* tool : {"zdbsp", "glbsp"}) {
-    if (findTool(tool).empty()) add(std::string(tool) + " on PATH");
-  }
-  return missing;
-}
-
-bool inCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
 
 const testing::TempDir& scratch() {
   static testing::TempDir dir;
@@ -94,91 +35,23 @@ const testing::TempDir& scratch() {
 
 const char* builderName(Builder builder) { return builder == Builder::Zdbsp ? "zdbsp" : "glbsp"; }
 
-std::string runBuilder(Builder builder, const std::string& input, const std::string& output) {
-  std::string tool = findTool(builderName(builder));
-  if (tool.empty()) return std::string(builderName(builder)) + " is not on PATH";
-  std::vector<std::string> argv;
-  if (builder == Builder::Zdbsp) {
-    argv = {tool, "-o", output, input};
-  } else {
-    argv = {tool, "-n", input, "-o", output};
+std::string built(const std::string& source, const std::string& command, int run) {
+  const std::string path = builtPath(source, command, run);
+  if (path.empty()) {
+    ADD_FAILURE() << "the corpus builds no " << source << " with \"" << command << "\"";
+    return "";
   }
-  std::remove(output.c_str());
-  testing::ProcessResult result = testing::runProcess(argv, testing::Streams::Merged);
-  if (result.exitStatus != 0 || !isFile(output)) {
-    return std::string(builderName(builder)) + " failed on " + input + " (exit status " +
-           std::to_string(result.exitStatus) + "):\n" + result.out;
+  if (!isFile(path)) {
+    ADD_FAILURE() << path << " is missing: the fixture corpus_setup writes it (ctest -L corpus)";
+    return "";
   }
-  return "";
+  return path;
 }
 
 std::string rebuilt(Builder builder, const std::string& input, int run) {
-  static std::map<std::tuple<int, std::string, int>, std::string> made;
-  auto key = std::make_tuple(static_cast<int>(builder), input, run);
-  auto found = made.find(key);
-  if (found != made.end()) return found->second;
-  std::string base = input.substr(input.find_last_of('/') + 1);
-  std::string output =
-      scratch().file(std::string(builderName(builder)) + "-" + std::to_string(run) + "-" + base);
-  std::string failure = runBuilder(builder, input, output);
-  if (!failure.empty()) {
-    ADD_FAILURE() << failure;
-    return "";
-  }
-  made[key] = output;
-  return output;
-}
-
-std::vector<std::string> levelNames(const std::string& wadPath) {
-  DiscardingOutput quiet;
-  WadFile wad(wadPath, quiet.output);
-  std::vector<std::string> names;
-  if (wad.status != OpenStatus::Ok) return names;
-  for (const LumpEntry& entry : wad.directory) {
-    if (isLevelName(entry.name)) names.push_back(entryName(entry));
-  }
-  return names;
-}
-
-Bytes* LevelLumps::find(const std::string& lumpName) {
-  for (auto& [name, data] : lumps) {
-    if (name == lumpName) return &data;
-  }
-  return nullptr;
-}
-
-const Bytes* LevelLumps::find(const std::string& lumpName) const {
-  for (const auto& [name, data] : lumps) {
-    if (name == lumpName) return &data;
-  }
-  return nullptr;
-}
-
-void LevelLumps::addTo(testing::WadBuilder& wad) const {
-  wad.lump(name);
-  for (const auto& [lumpName, data] : lumps) wad.lump(lumpName, data);
-}
-
-std::optional<LevelLumps> readLevel(const std::string& wadPath, const std::string& name) {
-  DiscardingOutput quiet;
-  WadFile wad(wadPath, quiet.output);
-  if (wad.status != OpenStatus::Ok) return std::nullopt;
-  const LumpEntry* marker = wad.findFirst(name.c_str());
-  if (marker == nullptr) return std::nullopt;
-  LevelLumps level;
-  level.name = name;
-  // The level's lumps are the level lumps right behind the marker; GL lumps
-  // or the next level end them.
-  for (uint32_t at = *wad.positionOf(marker) + 1;
-       at < wad.directory.size() && level.lumps.size() < 11; ++at) {
-    const LumpEntry& entry = wad.directory[at];
-    std::string lumpName = entryName(entry);
-    if (!isLevelLumpName(lumpName)) break;
-    std::vector<uint8_t> data;
-    if (!readLump(&entry, wad, false, &data)) return std::nullopt;
-    level.lumps.emplace_back(lumpName, std::move(data));
-  }
-  return level;
+  std::string source = input.substr(input.find_last_of('/') + 1);
+  source = source.substr(0, source.find('.'));
+  return built(source, builder == Builder::Zdbsp ? "zdbsp" : "glbsp -n", run);
 }
 
 std::string writeLevel(const std::string& fileName, const LevelLumps& level) {

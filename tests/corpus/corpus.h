@@ -1,6 +1,6 @@
 // What the tests on real maps share: where Freedoom and the node builders
-// are, the rebuilt WADs (made once per test process, in one temporary
-// folder), levels read from a WAD as raw lumps and written back, runs of the
+// are, the rebuilt WADs (made once per test run by the corpus fixture),
+// levels read from a WAD as raw lumps and written back, runs of the
 // comparison through the library, and a reader of the difference report that
 // checks every piece against the two normalized trees.
 #ifndef VARNEK_TESTS_CORPUS_CORPUS_H
@@ -17,27 +17,14 @@
 #include "level/level.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
+#include "tests/corpus/corpus_files.h"
+#include "tests/corpus/level_lumps.h"
 
 namespace varnek::corpus {
 
 using testing::Bytes;
 
 // ---- The corpus and the tools
-
-/// The full path of a Freedoom IWAD ("freedoom1.wad", "freedoom2.wad"):
-/// $FREEDOOM_DIR or /usr/share/games/doom.
-std::string freedoomWad(const std::string& name);
-
-/// The full path of `tool` found on PATH, or "" when it is not there.
-std::string findTool(const std::string& tool);
-
-/// What is missing of Freedoom, zdbsp and glbsp, as one message; "" when
-/// everything is there.
-std::string missingCorpus();
-
-/// True when the environment variable CI is "true": what is missing then
-/// fails the test instead of skipping it.
-bool inCi();
 
 /// Ends the current test when the corpus is incomplete: a failure in CI, a
 /// skip with the reason elsewhere.
@@ -56,37 +43,18 @@ const testing::TempDir& scratch();
 enum class Builder { Zdbsp, Glbsp };
 const char* builderName(Builder builder);
 
-/// Runs `builder` on `input`, writing `output`; "" on success, else what
-/// went wrong.  zdbsp runs as `zdbsp -o OUT IN`, glbsp as `glbsp -n IN -o
-/// OUT` (-n: rebuild the normal nodes too, not only the GL ones).
-std::string runBuilder(Builder builder, const std::string& input, const std::string& output);
-
-/// `input` rebuilt by `builder`, made on first use and kept for the rest of
-/// the process; `run` tells apart several runs on the same input.  Records
-/// a failure and returns "" when the builder fails.
+/// `input` (freedoomWad("freedoom1.wad") or freedoomWad("freedoom2.wad"))
+/// as the corpus fixture rebuilt it: zdbsp by default, glbsp with -n
+/// (rebuilding the normal nodes too); `run` 1 is the second run.  Records a
+/// failure and returns "" when the file is not there.
 std::string rebuilt(Builder builder, const std::string& input, int run = 0);
 
+/// The path of a build of the corpus (corpus_files.h).  Records a failure
+/// and returns "" when the table holds no such build or the fixture did not
+/// write it.
+std::string built(const std::string& source, const std::string& command, int run = 0);
+
 // ---- Levels as lumps
-
-/// The level names of a WAD's directory, in directory order; empty when
-/// the file cannot be read.
-std::vector<std::string> levelNames(const std::string& wadPath);
-
-/// One level as its lumps: the marker's name and the lumps behind it, in
-/// directory order.
-struct LevelLumps {
-  std::string name;
-  std::vector<std::pair<std::string, Bytes>> lumps;
-
-  /// The lump called `lumpName`, or null.
-  Bytes* find(const std::string& lumpName);
-  const Bytes* find(const std::string& lumpName) const;
-  /// Appends the marker and the lumps.
-  void addTo(testing::WadBuilder& wad) const;
-};
-
-/// Reads level `name` of the WAD at `wadPath` through the library.
-std::optional<LevelLumps> readLevel(const std::string& wadPath, const std::string& name);
 
 /// Writes a PWAD holding `level` alone into scratch() and returns its path.
 std::string writeLevel(const std::string& fileName, const LevelLumps& level);

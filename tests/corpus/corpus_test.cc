@@ -318,15 +318,12 @@ class Stack : public ::testing::Test {
  protected:
   static constexpr const char* kLevel = "MAP03";
 
-  // mymap.wad: freedoom2's level kLevel alone, with nodes rebuilt by zdbsp.
+  // The patch: freedoom2's level kLevel alone, with nodes rebuilt by zdbsp.
   void SetUp() override {
     VARNEK_REQUIRE_CORPUS();
     iwad = freedoomWad("freedoom2.wad");
-    std::optional<LevelLumps> level = readLevel(iwad, kLevel);
-    ASSERT_TRUE(level.has_value());
-    const std::string source = writeLevel("mymap-source.wad", *level);
-    myMap = scratch().file("mymap.wad");
-    ASSERT_EQ(runBuilder(Builder::Zdbsp, source, myMap), "");
+    myMap = built("mymap", "zdbsp");
+    ASSERT_FALSE(myMap.empty());
     ASSERT_EQ(levelNames(myMap), std::vector<std::string>{kLevel});
     stackSpec = iwad + "+" + myMap;
   }
@@ -347,7 +344,7 @@ TEST_F(Stack, MergesTheLevelOverTheIwadAndComparesIt) {
   EXPECT_EQ(stacked.err, kBanner);
 
   std::string console = "Merging: " + myMap + " with freedoom2.wad\r\n\r\n" +
-                        "Comparing: freedoom2.wad+mymap.wad and freedoom2.wad\r\n\n";
+                        "Comparing: freedoom2.wad+" + baseOf(myMap) + " and freedoom2.wad\r\n\n";
   for (const std::string& level : levelNames(iwad)) {
     console += progressPrefix(level) + (level == kLevel ? "" : "{NODES Match}") + "\r\n";
   }
