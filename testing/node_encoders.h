@@ -6,6 +6,8 @@
 #ifndef VARNEK_TESTING_NODE_ENCODERS_H
 #define VARNEK_TESTING_NODE_ENCODERS_H
 
+#include <string>
+
 #include "common/byte_reader.h"
 #include "testing/wad_builder.h"
 #include "tree/tree.h"
@@ -26,6 +28,27 @@ Bytes encodeExtended(const tree::Tree& tree, tree::TreeFormat format);
 
 /// `bytes` as one zlib stream (compress2 at the best compression, as zdbsp writes them).
 Bytes zlibCompress(ByteSpan bytes);
+
+/// What sampleTree builds.
+struct SampleTreeShape {
+  uint32_t subsectors = 8;       // >= 1; the nodes number one less
+  uint32_t ownVertices = 12;     // the level's own
+  uint32_t newVertices = 6;      // added by the builder, fractional; 0 for vanilla
+  bool gl = false;               // minisegs (kNoLineDef) and partners
+  bool fractionalPartitions = false;  // partitions with fractional parts (XGL3 only)
+  uint32_t seed = 1;
+};
+
+/// A sound tree of that shape with varied values: the root last, every node and subsector
+/// reached once, 1 to 4 segs a subsector chained into closed loops (v2 = the next seg's v1, the
+/// last back to the first), seg vertices and partners in range, linedefs below 1000, boxes and
+/// partitions of both signs.  Integer partitions unless asked; kNoPartner and real linedefs only
+/// unless `gl`.  Any such tree survives every encoder whose format can hold it.
+tree::Tree sampleTree(const SampleTreeShape& shape);
+
+/// The first field in which `a` and `b` differ ("segs[3].v2: 17 != 18"), or "" when they are
+/// equal in every field.
+std::string treeDifference(const tree::Tree& a, const tree::Tree& b);
 
 }  // namespace varnek::testing
 
