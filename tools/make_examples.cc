@@ -4,12 +4,18 @@
 //                same tree stored differently (other node order, longer and
 //                reversed directions, other subsector numbers), MAP02 has one
 //                partition line moved.
+//   rebuilt-xnod.wad  rebuilt.wad's two levels with their trees stored in
+//                ZDoom's extended format (XNOD in NODES, SEGS and SSECTORS
+//                empty), as zdbsp -X writes them; varnek reads only the
+//                original NODES layout, varnek-tree reads both.
 // No game data is involved: the levels are made here, byte by byte.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "testing/node_encoders.h"
 #include "testing/wad_builder.h"
+#include "tree/vanilla_reader.h"
 
 using namespace varnek;
 using namespace varnek::testing;
@@ -51,12 +57,43 @@ bool writeWad(const std::string& path, const std::vector<Node>& map01,
   return wad.writeTo(path);
 }
 
+// The level with its vanilla tree rewritten as XNOD: the tree is decoded by
+// the library's own reader and encoded again, so the two files hold one tree.
+bool storeAsXnod(TestLevel* level) {
+  tree::LevelData data;
+  const uint32_t vertexCount = static_cast<uint32_t>(level->vertexes.size() / 4);
+  data.ownVertices.resize(vertexCount);
+  data.segs = {true, level->segs};
+  data.ssectors = {true, level->subSectors};
+  data.nodes = {true, level->nodes};
+  tree::Tree decoded;
+  tree::Findings findings;
+  if (tree::readVanillaTree(data, &decoded, &findings) != tree::ReadOutcome::Ok) return false;
+  level->nodes = encodeExtended(decoded, tree::TreeFormat::Xnod);
+  level->segs.clear();
+  level->subSectors.clear();
+  return true;
+}
+
+bool writeXnodWad(const std::string& path, const std::vector<Node>& map01,
+                  const std::vector<Node>& map02) {
+  WadBuilder wad("PWAD");
+  TestLevel first = TestLevel::withNodes(map01);
+  TestLevel second = TestLevel::withNodes(map02);
+  if (!storeAsXnod(&first) || !storeAsXnod(&second)) return false;
+  first.addTo(wad, "MAP01");
+  second.addTo(wad, "MAP02");
+  return wad.writeTo(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string folder = argc > 1 ? argv[1] : "examples";
   bool ok = writeWad(folder + "/base.wad", baseTree(), baseTree()) &&
-            writeWad(folder + "/rebuilt.wad", sameTreeStoredDifferently(), movedPartition());
+            writeWad(folder + "/rebuilt.wad", sameTreeStoredDifferently(), movedPartition()) &&
+            writeXnodWad(folder + "/rebuilt-xnod.wad", sameTreeStoredDifferently(),
+                         movedPartition());
   if (!ok) {
     std::fprintf(stderr, "make_examples: cannot write into %s\n", folder.c_str());
     return 1;
