@@ -28,7 +28,9 @@ struct ScreenInfo {
 
 /// Finds the console and records what restoreState puts back: the cursor's
 /// size and visibility on Windows, the terminal's mode on POSIX, where it
-/// also sets the mode of the run (keys one at a time, without echo).
+/// also sets the mode of the run (keys one at a time, without echo) unless
+/// standard output is a pipe: the terminal is then left to the program that
+/// reads the pipe, and no key is ever waiting.
 void openConsole();
 
 /// Puts back what openConsole recorded.  Safe to call again, and safe to

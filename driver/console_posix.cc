@@ -11,6 +11,17 @@
 // exit, the interrupt keys, a stop (and the run's mode is set again on
 // continue), a fatal signal.
 //
+// When standard output is a pipe, the terminal belongs to the program at its
+// other end as well (a pager, most often), which sets the terminal's mode and
+// reads its keys.  Two programs that each save and restore one terminal's mode
+// leave it in whichever mode the later one saved, and a key read here is a key
+// lost to the pager.  So then the mode is left as it is and no key is read;
+// console text is still written, and the interrupt keys still work through
+// the terminal's own signals.
+//
+// With TERM unset or "dumb" the terminal may not understand escape sequences,
+// so none is written: neither cursor position requests nor the status text.
+//
 // The screen is only touched when standard output is the terminal itself:
 // the cursor position comes from the terminal's cursor position report, the
 // width from TIOCGWINSZ, and the status text is written between a cursor
@@ -26,6 +37,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -65,6 +77,8 @@ int ttyFd = -1;
 bool ttyLookedFor = false;
 // Standard output is the same terminal: the screen may be read and written.
 bool stdoutIsTty = false;
+// The terminal understands escape sequences, as far as TERM tells.
+bool escapesAllowed = true;
 // Input from the terminal has ended (hang-up): no key will come.
 bool inputEnded = false;
 // The terminal answered cursor position requests so far.
@@ -225,6 +239,10 @@ void pushExtended(int lead, int scanCode) {
 }
 
 void dropInput(size_t count) {
+  if (count >= inputSize) {
+    inputSize = 0;
+    return;
+  }
   std::memmove(input, input + count, inputSize - count);
   inputSize -= count;
 }
@@ -467,7 +485,7 @@ bool askCursorPosition(int* row, int* column) {
 }
 
 void writeAt(int column, int row, const char* text, size_t size, char fill, int count) {
-  if (!stdoutIsTty || ttyFd < 0 || column < 0 || row < 0) return;
+  if (!stdoutIsTty || !escapesAllowed || ttyFd < 0 || column < 0 || row < 0) return;
   // Text past the row's end would wrap, and at the bottom row scroll the
   // screen under the cursor: it is cut at the row's end.
   size_t room = screenWidth > column ? static_cast<size_t>(screenWidth - column) : 0;
@@ -482,11 +500,27 @@ void writeAt(int column, int row, const char* text, size_t size, char fill, int 
   writeAll(sequence.data(), sequence.size());
 }
 
+// A pipe, or a socket, which some shells use for the pipes of a pipeline.
+bool stdoutIsPipe() {
+  struct stat status;
+  if (fstat(STDOUT_FILENO, &status) != 0) return false;
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
+bool termTakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 }  // namespace
 
 void openConsole() {
   lookForTerminal();
   if (ttyFd < 0) return;
+  escapesAllowed = termTakesEscapes();
+  // The program reading the pipe owns the terminal's mode and keys: without
+  // a saved mode, no mode is set or restored and no key is read.
+  if (stdoutIsPipe()) return;
   // /dev/tty is a device of its own, whatever terminal it leads to, so its
   // device number tells nothing.  A terminal is the controlling terminal of
   // one session only: standard output is this terminal when it is a terminal
@@ -518,7 +552,7 @@ void restoreState() { restoreSavedMode(); }
 
 ScreenInfo readScreenInfo() {
   ScreenInfo info;
-  if (!stdoutIsTty || !reportAnswers || !inForeground()) return info;
+  if (!stdoutIsTty || !escapesAllowed || !reportAnswers || !inForeground()) return info;
   struct winsize size;
   if (ioctl(ttyFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return info;
   int row = 0;
