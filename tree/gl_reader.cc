@@ -97,6 +97,11 @@ bool pickLayout(const LevelData& level, const Layout** layout, bool* unsupported
       addError(findings, "GL_VERT: no gNd2 or gNd3 signature, which V3 (GL_SEGS gNd3) needs");
       return false;
     }
+    if (level.glSsect.bytes.size() < 4) {
+      addError(findings, "GL_SSECT: " + std::to_string(level.glSsect.bytes.size()) +
+                             " bytes, shorter than its signature gNd3");
+      return false;
+    }
     if (!hasSignature(level.glSsect, "gNd3")) {
       addError(findings, "GL_SSECT: no gNd3 signature, which V3 (GL_SEGS gNd3) needs");
       return false;
