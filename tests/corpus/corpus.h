@@ -19,23 +19,13 @@
 #include "testing/wad_builder.h"
 #include "tests/corpus/corpus_files.h"
 #include "tests/corpus/level_lumps.h"
+#include "tests/corpus/require_corpus.h"
 
 namespace varnek::corpus {
 
 using testing::Bytes;
 
 // ---- The corpus and the tools
-
-/// Ends the current test when the corpus is incomplete: a failure in CI, a
-/// skip with the reason elsewhere.
-#define VARNEK_REQUIRE_CORPUS()                                                           \
-  do {                                                                                    \
-    const std::string missing_ = ::varnek::corpus::missingCorpus();                       \
-    if (!missing_.empty()) {                                                              \
-      if (::varnek::corpus::inCi()) FAIL() << missing_ << " (required when CI=true)";     \
-      GTEST_SKIP() << missing_ << "; install the Debian packages freedoom, zdbsp, glbsp"; \
-    }                                                                                     \
-  } while (false)
 
 /// The folder of this test process for every WAD it writes.
 const testing::TempDir& scratch();
