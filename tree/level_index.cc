@@ -1,0 +1,412 @@
+#include "tree/level_index.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "tree/textmap.h"
+#include "wad/names.h"
+
+namespace varnek::tree {
+namespace {
+
+// A directory name as text: up to its first NUL, at most eight characters.
+std::string_view nameOf(const LumpEntry& entry) {
+  size_t length = 0;
+  while (length < 8 && entry.name[length] != '\0') ++length;
+  return std::string_view(entry.name, length);
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+struct NamedRole {
+  const char* name;
+  LumpRole role;
+};
+
+constexpr NamedRole kBinaryRoles[] = {
+    {"THINGS", LumpRole::Things},     {"LINEDEFS", LumpRole::LineDefs},
+    {"SIDEDEFS", LumpRole::SideDefs}, {"VERTEXES", LumpRole::Vertexes},
+    {"SEGS", LumpRole::Segs},         {"SSECTORS", LumpRole::SSectors},
+    {"NODES", LumpRole::Nodes},       {"SECTORS", LumpRole::Sectors},
+    {"REJECT", LumpRole::Reject},     {"BLOCKMAP", LumpRole::BlockMap},
+    {"BEHAVIOR", LumpRole::Behavior},
+};
+constexpr NamedRole kUdmfRoles[] = {
+    {"TEXTMAP", LumpRole::TextMap},
+    {"ZNODES", LumpRole::ZNodes},
+    {"BEHAVIOR", LumpRole::Behavior},
+};
+constexpr NamedRole kGlRoles[] = {
+    {"GL_VERT", LumpRole::GlVert},   {"GL_SEGS", LumpRole::GlSegs},
+    {"GL_SSECT", LumpRole::GlSsect}, {"GL_NODES", LumpRole::GlNodes},
+    {"GL_PVS", LumpRole::GlPvs},
+};
+
+template <size_t N>
+std::optional<LumpRole> roleOf(const LumpEntry& entry, const NamedRole (&roles)[N]) {
+  for (const NamedRole& named : roles) {
+    if (sameLumpName(entry.name, named.name)) return named.role;
+  }
+  return std::nullopt;
+}
+
+bool isBinaryLump(const LumpEntry& entry) { return roleOf(entry, kBinaryRoles).has_value(); }
+bool isGlLump(const LumpEntry& entry) { return roleOf(entry, kGlRoles).has_value(); }
+bool isGlMarkerName(const LumpEntry& entry) { return nameOf(entry).substr(0, 3) == "GL_"; }
+
+// What the entry at `i` starts, going by the entry after it.
+enum class Start : uint8_t { None, Binary, Udmf, Gl };
+
+Start startAt(const std::vector<LumpEntry>& directory, size_t i) {
+  if (i + 1 >= directory.size()) return Start::None;
+  const LumpEntry& entry = directory[i];
+  const LumpEntry& after = directory[i + 1];
+  // A lump of a level's own never starts one.
+  if (isBinaryLump(entry) || isGlLump(entry) || roleOf(entry, kUdmfRoles) ||
+      sameLumpName(entry.name, "ENDMAP")) {
+    return Start::None;
+  }
+  if (sameLumpName(after.name, "TEXTMAP")) return Start::Udmf;
+  if (isGlMarkerName(entry) && isGlLump(after)) return Start::Gl;
+  if (isBinaryLump(after)) return Start::Binary;
+  return Start::None;
+}
+
+// GL lumps found in one WAD, before they are given to a level.
+struct GlGroup {
+  LumpRef lumps[kLumpRoleCount];  // the GL roles only
+  std::string markerName;         // as in the directory, upper case
+  std::string namedLevel;         // from a LEVEL= line, upper case; or empty
+  std::vector<uint8_t> markerBytes;
+  bool markerWhole = false;
+};
+
+// The value of the first "LEVEL=" line of a GL marker's text, or empty.
+// Lines end in LF (a CR before it is dropped); the text need not be
+// terminated and may hold any bytes.
+std::string levelLine(const std::vector<uint8_t>& bytes) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, 6) == "LEVEL=") {
+      std::string_view value = line.substr(6);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+      // A lump name has at most eight characters and no NUL.
+      if (value.empty() || value.size() > 8 || value.find('\0') != std::string_view::npos) return {};
+      return upper(value);
+    }
+  }
+  return {};
+}
+
+// The GL_LEVEL text that matters comes first; more than this is not read
+// while indexing.
+constexpr uint32_t kMarkerPrefix = 4096;
+
+// A cut marker name keeps this much of the level's name (GL_ + 5 = 8).
+constexpr size_t kCutLength = 5;
+
+struct WadLevels {
+  std::vector<LevelRef> levels;  // in directory order, one per name
+  std::vector<GlGroup> pending;  // GL lumps whose level is not in the WAD
+  // Lookups that keep the scan linear on directories of any size: a level
+  // by name, and the last level so far by the first five characters.
+  std::unordered_map<std::string, size_t> byName;
+  std::unordered_map<std::string, size_t> lastByCut;
+};
+
+void setRole(LumpRef* lumps, LumpRole role, WadFile* wad, const LumpEntry* entry) {
+  LumpRef& ref = lumps[static_cast<size_t>(role)];
+  // Of two lumps of one role in one level, the first counts.
+  if (ref.entry == nullptr) ref = LumpRef{wad, entry};
+}
+
+void addLevel(WadLevels* found, LevelRef level, const WadFile& wad, Findings* warnings) {
+  const std::string cut = level.name.substr(0, kCutLength);
+  auto [place, added] = found->byName.try_emplace(level.name, found->levels.size());
+  if (added) {
+    found->levels.push_back(std::move(level));
+  } else {
+    warnings->push_back({Severity::Warning, "level " + level.name + " appears twice in '" +
+                                                wad.path + "': the later one is used"});
+    found->levels[place->second] = std::move(level);
+  }
+  // The replaced copy stays where the first stood; the cut rule looks for
+  // the last level before a marker in directory order, which is this one.
+  found->lastByCut[cut] = place->second;
+}
+
+void attachGl(LevelRef* level, GlGroup& group) {
+  for (const NamedRole& named : kGlRoles) level->lump(named.role) = group.lumps[static_cast<size_t>(named.role)];
+  level->lump(LumpRole::GlMarker) = group.lumps[static_cast<size_t>(LumpRole::GlMarker)];
+  level->glMarkerBytes = std::move(group.markerBytes);
+  level->glMarkerWhole = group.markerWhole;
+}
+
+// The level found so far in the WAD that the group belongs to: the one its
+// LEVEL= line names; else the one the rest of its marker's name names; else,
+// for a marker name of eight characters (maybe cut), the last one whose name
+// begins with that rest.  Null when none.
+LevelRef* ownerInWad(WadLevels* found, const GlGroup& group) {
+  const std::string_view rest = std::string_view(group.markerName).substr(3);
+  const std::string_view wanted = group.namedLevel.empty() ? rest : group.namedLevel;
+  auto named = found->byName.find(std::string(wanted));
+  if (named != found->byName.end()) return &found->levels[named->second];
+  if (!group.namedLevel.empty() || rest.size() != kCutLength) return nullptr;
+  auto cut = found->lastByCut.find(std::string(rest));
+  return cut == found->lastByCut.end() ? nullptr : &found->levels[cut->second];
+}
+
+WadLevels scanWad(WadFile* wad, Findings* warnings) {
+  WadLevels found;
+  const std::vector<LumpEntry>& dir = wad->directory;
+  size_t i = 0;
+  while (i < dir.size()) {
+    const Start start = startAt(dir, i);
+    if (start == Start::None) {
+      ++i;
+      continue;
+    }
+    const LumpEntry* marker = &dir[i];
+    size_t j = i + 1;
+    if (start == Start::Gl) {
+      GlGroup group;
+      group.markerName = upper(nameOf(*marker));
+      group.lumps[static_cast<size_t>(LumpRole::GlMarker)] = LumpRef{wad, marker};
+      for (; j < dir.size(); ++j) {
+        std::optional<LumpRole> role = roleOf(dir[j], kGlRoles);
+        if (!role) break;
+        setRole(group.lumps, *role, wad, &dir[j]);
+      }
+      if (group.markerName == "GL_LEVEL") {
+        group.markerBytes.resize(std::min(marker->size, kMarkerPrefix));
+        group.markerBytes.resize(readLumpPart(marker, *wad, 0,
+                                              static_cast<uint32_t>(group.markerBytes.size()),
+                                              group.markerBytes.data()));
+        group.markerWhole = group.markerBytes.size() == wad->heldSize(*marker);
+        group.namedLevel = levelLine(group.markerBytes);
+      }
+      // Builders write the GL lumps after their level, so only the levels
+      // before the marker are candidates; a level named twice has by now
+      // replaced its first copy, GL lumps and all.
+      if (LevelRef* owner = ownerInWad(&found, group)) {
+        attachGl(owner, group);
+      } else {
+        found.pending.push_back(std::move(group));
+      }
+      i = j;
+      continue;
+    }
+    LevelRef level;
+    level.name = upper(nameOf(*marker));
+    level.udmf = start == Start::Udmf;
+    level.lump(LumpRole::Marker) = LumpRef{wad, marker};
+    if (start == Start::Binary) {
+      for (; j < dir.size(); ++j) {
+        std::optional<LumpRole> role = roleOf(dir[j], kBinaryRoles);
+        if (!role) break;
+        setRole(level.lumps, *role, wad, &dir[j]);
+      }
+    } else {
+      // ENDMAP is looked for up to the next UDMF level only: without one the
+      // lumps between may hold other levels, and the level ends at the first.
+      size_t endMap = dir.size();
+      for (size_t k = i + 2; k < dir.size(); ++k) {
+        if (sameLumpName(dir[k].name, "ENDMAP")) {
+          endMap = k;
+          break;
+        }
+        if (startAt(dir, k) == Start::Udmf) break;
+      }
+      size_t last = endMap;
+      if (endMap == dir.size()) {
+        last = i + 2;
+        while (last < dir.size() && startAt(dir, last) == Start::None) ++last;
+        warnings->push_back({Severity::Warning, "UDMF level " + level.name + " in '" + wad->path +
+                                                    "' has no ENDMAP: its lumps are taken up to " +
+                                                    (last < dir.size() ? "the next level" : "the end")});
+      }
+      for (; j < last; ++j) {
+        if (std::optional<LumpRole> role = roleOf(dir[j], kUdmfRoles)) {
+          setRole(level.lumps, *role, wad, &dir[j]);
+        }
+      }
+      j = endMap == dir.size() ? last : endMap + 1;
+    }
+    addLevel(&found, std::move(level), *wad, warnings);
+    i = j;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<LevelRef> indexLevels(const WadSet& set, Findings* warnings) {
+  std::vector<LevelRef> levels;
+  std::unordered_map<std::string, size_t> byName;
+  for (const std::unique_ptr<WadFile>& wadPointer : set.wads) {
+    WadFile* wad = wadPointer.get();
+    WadLevels found = scanWad(wad, warnings);
+    for (LevelRef& level : found.levels) {
+      auto [place, added] = byName.try_emplace(level.name, levels.size());
+      if (added) {
+        levels.push_back(std::move(level));
+      } else {
+        levels[place->second] = std::move(level);
+      }
+    }
+    // GL lumps of a WAD that does not hold their level (a .gwa patch) go to
+    // the level of an earlier WAD; a cut name only to a level it names
+    // without doubt.  The table of cut names is made once per WAD.
+    std::unordered_map<std::string, std::pair<size_t, size_t>> byCut;  // count, level
+    if (!found.pending.empty()) {
+      for (size_t k = 0; k < levels.size(); ++k) {
+        auto [place, added] = byCut.try_emplace(levels[k].name.substr(0, kCutLength), 0, k);
+        if (levels[k].name.size() >= kCutLength) ++place->second.first;
+      }
+    }
+    for (GlGroup& pendingGroup : found.pending) {
+      GlGroup* group = &pendingGroup;
+      LevelRef* owner = nullptr;
+      if (!group->namedLevel.empty()) {
+        auto place = byName.find(group->namedLevel);
+        if (place != byName.end()) owner = &levels[place->second];
+      } else {
+        const std::string rest = group->markerName.substr(3);
+        auto place = byName.find(rest);
+        if (place != byName.end()) {
+          owner = &levels[place->second];
+        } else if (rest.size() == kCutLength) {
+          auto cut = byCut.find(rest);
+          if (cut != byCut.end() && cut->second.first == 1) owner = &levels[cut->second.second];
+        }
+      }
+      if (owner != nullptr) {
+        attachGl(owner, *group);
+      } else {
+        warnings->push_back({Severity::Warning,
+                             "GL lumps after " + group->markerName + " in '" + wad->path +
+                                 "' belong to no level" +
+                                 (group->namedLevel.empty() ? "" : " (LEVEL=" + group->namedLevel + ")")});
+      }
+    }
+  }
+  return levels;
+}
+
+const LevelRef* findLevel(const std::vector<LevelRef>& levels, std::string_view name) {
+  const std::string wanted = upper(name);
+  for (const LevelRef& level : levels) {
+    if (level.name == wanted) return &level;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Reads one lump of the level into `lump` under the caller's lock, with a
+// warning when the file holds less than the directory says.
+void readRole(const LevelRef& level, LumpRole role, const char* lumpName, LumpData* lump,
+              Findings* findings, const ReadLock& lock) {
+  const LumpRef& ref = level.lump(role);
+  lump->present = ref.present();
+  lump->bytes.clear();
+  if (!ref.present()) return;
+  if (lock.lock != nullptr) lock.lock(lock.context);
+  readLump(ref.entry, *ref.wad, false, &lump->bytes);
+  if (lock.unlock != nullptr) lock.unlock(lock.context);
+  if (lump->bytes.size() < ref.entry->size) {
+    findings->push_back({Severity::Warning, level.name + " " + lumpName + ": the directory says " +
+                                                std::to_string(ref.entry->size) +
+                                                " bytes, the file holds " +
+                                                std::to_string(lump->bytes.size())});
+  }
+}
+
+void warnPartialRecord(const LevelRef& level, const char* lumpName, uint64_t size,
+                       uint64_t recordSize, Findings* findings) {
+  if (size % recordSize == 0) return;
+  findings->push_back({Severity::Warning, level.name + " " + lumpName + ": " +
+                                              std::to_string(size) + " bytes is not a whole number of " +
+                                              std::to_string(recordSize) +
+                                              "-byte records; the last " +
+                                              std::to_string(size % recordSize) + " are ignored"});
+}
+
+}  // namespace
+
+bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
+                   const ReadLock& lock) {
+  *data = LevelData{};
+  data->name = level.name;
+  data->udmf = level.udmf;
+
+  if (level.udmf) {
+    LumpData textMap;
+    readRole(level, LumpRole::TextMap, "TEXTMAP", &textMap, findings, lock);
+    readRole(level, LumpRole::ZNodes, "ZNODES", &data->znodes, findings, lock);
+    TextMap map;
+    std::string error;
+    if (!parseTextMap(textMap.span(), &map, &error)) {
+      findings->push_back({Severity::Error, level.name + " " + error});
+      return false;
+    }
+    data->ownVertices = std::move(map.vertices);
+    // The lines are bounded by the text's size, far below 2^32.
+    data->lineCount = static_cast<uint32_t>(map.lines.size());
+  } else {
+    LumpData vertexes;
+    readRole(level, LumpRole::Vertexes, "VERTEXES", &vertexes, findings, lock);
+    warnPartialRecord(level, "VERTEXES", vertexes.bytes.size(), 4, findings);
+    const size_t vertexCount = vertexes.bytes.size() / 4;
+    data->ownVertices.resize(vertexCount);
+    ByteReader reader(vertexes.span());
+    for (size_t k = 0; k < vertexCount; ++k) {
+      int16_t x = 0, y = 0;
+      reader.i16(&x);
+      reader.i16(&y);
+      data->ownVertices[k] = TreeVertex{fixedFromInt(x), fixedFromInt(y)};
+    }
+    // The count alone is needed: the size the file holds tells it, so the
+    // lines themselves are never read.
+    const LumpRef& lines = level.lump(LumpRole::LineDefs);
+    if (lines.present()) {
+      const uint64_t recordSize = level.lump(LumpRole::Behavior).present() ? 16 : 14;
+      if (lock.lock != nullptr) lock.lock(lock.context);
+      const uint64_t held = lines.wad->heldSize(*lines.entry);
+      if (lock.unlock != nullptr) lock.unlock(lock.context);
+      warnPartialRecord(level, "LINEDEFS", held, recordSize, findings);
+      data->lineCount = static_cast<uint32_t>(held / recordSize);
+    }
+    readRole(level, LumpRole::Segs, "SEGS", &data->segs, findings, lock);
+    readRole(level, LumpRole::SSectors, "SSECTORS", &data->ssectors, findings, lock);
+    readRole(level, LumpRole::Nodes, "NODES", &data->nodes, findings, lock);
+  }
+
+  const LumpRef& marker = level.lump(LumpRole::GlMarker);
+  if (marker.present() && level.glMarkerWhole) {
+    data->glMarker.present = true;
+    data->glMarker.bytes = level.glMarkerBytes;
+  } else {
+    readRole(level, LumpRole::GlMarker, "GL marker", &data->glMarker, findings, lock);
+  }
+  readRole(level, LumpRole::GlVert, "GL_VERT", &data->glVert, findings, lock);
+  readRole(level, LumpRole::GlSegs, "GL_SEGS", &data->glSegs, findings, lock);
+  readRole(level, LumpRole::GlSsect, "GL_SSECT", &data->glSsect, findings, lock);
+  readRole(level, LumpRole::GlNodes, "GL_NODES", &data->glNodes, findings, lock);
+  return true;
+}
+
+}  // namespace varnek::tree

@@ -1,0 +1,124 @@
+// The levels of a WAD set, over the merged WADs, and the reading of one
+// level's tree lumps into a LevelData.
+//
+// In one WAD:
+// - a binary level is a marker of any name followed directly by level lumps
+//   (THINGS, LINEDEFS, SIDEDEFS, VERTEXES, SEGS, SSECTORS, NODES, SECTORS,
+//   REJECT, BLOCKMAP, BEHAVIOR); its lumps are the run of such names;
+// - a UDMF level is a marker whose next lump is TEXTMAP; its lumps run up to
+//   ENDMAP (without one, up to the next marker or the end, with a warning);
+// - GL lumps (GL_VERT, GL_SEGS, GL_SSECT, GL_NODES, GL_PVS) follow a marker
+//   whose name starts "GL_".  They belong to the level named by the rest of
+//   the marker's name (GL_MAP01: MAP01); for GL_LEVEL, to the level its
+//   "LEVEL=" line names; else, as zdbsp cuts long names to eight characters
+//   (GL_LONGM for LONGMAP1), to the last level before the marker whose name
+//   begins with the cut part.
+// Over a set, levels come in the order of their first appearance.  A later
+// WAD's level of the same name replaces the earlier level's lumps as a whole,
+// normal and GL ones; GL lumps of a later WAD that does not hold their level
+// (a .gwa patch) replace the GL lumps of the earlier level.
+//
+// Indexing reads the directories only, and of the lumps only a GL_LEVEL
+// marker's first bytes (for its LEVEL= line).
+#ifndef VARNEK_TREE_LEVEL_INDEX_H
+#define VARNEK_TREE_LEVEL_INDEX_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tree/level_data.h"
+#include "tree/tree.h"
+#include "tree/wad_set.h"
+#include "wad/wad_file.h"
+
+namespace varnek::tree {
+
+/// The lumps a level can hold, by what they are to the level.
+enum class LumpRole : uint8_t {
+  Marker,
+  Things,
+  LineDefs,
+  SideDefs,
+  Vertexes,
+  Segs,
+  SSectors,
+  Nodes,
+  Sectors,
+  Reject,
+  BlockMap,
+  Behavior,
+  TextMap,  // UDMF levels
+  ZNodes,   // UDMF levels
+  GlMarker,
+  GlVert,
+  GlSegs,
+  GlSsect,
+  GlNodes,
+  GlPvs,
+};
+inline constexpr size_t kLumpRoleCount = static_cast<size_t>(LumpRole::GlPvs) + 1;
+
+/// One lump of a level: the WAD that holds it and its directory entry, or
+/// none (both null).
+struct LumpRef {
+  WadFile* wad = nullptr;
+  const LumpEntry* entry = nullptr;
+
+  bool present() const { return entry != nullptr; }
+};
+
+struct LevelRef {
+  std::string name;  // the marker's name, upper case
+  bool udmf = false;
+  LumpRef lumps[kLumpRoleCount];
+  // The first bytes of a GL_LEVEL marker, read while indexing for its
+  // LEVEL= line; glMarkerWhole when they are the whole lump, so that the
+  // marker need not be read again.
+  std::vector<uint8_t> glMarkerBytes;
+  bool glMarkerWhole = false;
+
+  const LumpRef& lump(LumpRole role) const { return lumps[static_cast<size_t>(role)]; }
+  LumpRef& lump(LumpRole role) { return lumps[static_cast<size_t>(role)]; }
+};
+
+/// The levels of `set`, merged as said above.  Oddities of the directories
+/// (a UDMF level without ENDMAP, GL lumps that belong to no level, a level
+/// twice in one WAD) are added to `warnings`.  The LevelRefs point into the
+/// WADs of `set`, which must outlive them.
+std::vector<LevelRef> indexLevels(const WadSet& set, Findings* warnings);
+
+/// The level named `name` (any case), or null.
+const LevelRef* findLevel(const std::vector<LevelRef>& levels, std::string_view name);
+
+/// A lock around the file reads of readLevelData: `lock` is called before
+/// each lump read and `unlock` after it.  Null functions do nothing.
+struct ReadLock {
+  void* context = nullptr;
+  void (*lock)(void* context) = nullptr;
+  void (*unlock)(void* context) = nullptr;
+};
+
+/// Reads the lumps of `level` that its trees need (each once; never THINGS,
+/// SIDEDEFS, SECTORS, REJECT, BLOCKMAP or GL_PVS, and LINEDEFS only for its
+/// size) into `data`, which is replaced: the tree lumps, the level's own
+/// vertices (VERTEXES, or TEXTMAP's vertex blocks) and its line count
+/// (LINEDEFS records of 14 bytes, 16 in a level with BEHAVIOR; or TEXTMAP's
+/// linedef blocks).  Lumps cut short by the end of the file, or not a whole
+/// number of records, give warnings.  Returns false, with an error in
+/// `findings`, when the level's geometry cannot be had: a TEXTMAP that does
+/// not parse.
+///
+/// Threads: readLevelData keeps no state of its own, but the reads of one
+/// WadFile share its stream, position and status, so two reads of one WAD
+/// must never run at once.  Callers that read levels from several threads
+/// either give each thread levels of WADs no other thread reads, or pass
+/// one `lock` for the whole set (a mutex); only the file reads run under
+/// it, the decoding runs outside.
+bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
+                   const ReadLock& lock = ReadLock{});
+
+}  // namespace varnek::tree
+
+#endif

@@ -1,0 +1,322 @@
+#include "tree/level_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+#include "testing/wad_builder.h"
+
+namespace varnek::tree {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+using testing::WadBuilder;
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+WadBuilder& binaryLevel(WadBuilder& wad, std::string_view name, bool hexen = false) {
+  wad.lump(name);
+  for (const char* lump : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS",
+                           "NODES", "SECTORS", "REJECT", "BLOCKMAP"}) {
+    wad.lump(lump);
+  }
+  if (hexen) wad.lump("BEHAVIOR");
+  return wad;
+}
+
+WadBuilder& glLumps(WadBuilder& wad, std::string_view marker, std::string_view markerText = "") {
+  wad.lump(marker, text(markerText));
+  for (const char* lump : {"GL_VERT", "GL_SEGS", "GL_SSECT", "GL_NODES", "GL_PVS"}) wad.lump(lump);
+  return wad;
+}
+
+const char* const kRoleNames[kLumpRoleCount] = {
+    nullptr,    "THINGS",  "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",     "SSECTORS",
+    "NODES",    "SECTORS", "REJECT",   "BLOCKMAP", "BEHAVIOR", "TEXTMAP",  "ZNODES",
+    nullptr,    "GL_VERT", "GL_SEGS",  "GL_SSECT", "GL_NODES", "GL_PVS"};
+
+// One line per level: its name and the WAD of its marker, "udmf", the tree
+// lumps it holds, and the WAD and marker of its GL lumps.  Every role's entry
+// is checked to carry the role's name.
+std::vector<std::string> describe(const std::vector<LevelRef>& levels, const WadSet& set) {
+  auto wadIndex = [&](const WadFile* wad) {
+    for (size_t i = 0; i < set.wads.size(); ++i) {
+      if (set.wads[i].get() == wad) return std::to_string(i);
+    }
+    return std::string("?");
+  };
+  std::vector<std::string> lines;
+  for (const LevelRef& level : levels) {
+    std::string line = level.name + "@" + wadIndex(level.lump(LumpRole::Marker).wad);
+    if (level.udmf) line += " udmf";
+    for (size_t role = 0; role < kLumpRoleCount; ++role) {
+      const LumpRef& ref = level.lumps[role];
+      if (!ref.present()) continue;
+      EXPECT_TRUE(ref.wad->positionOf(ref.entry).has_value()) << level.name << " role " << role;
+      if (kRoleNames[role] != nullptr) {
+        EXPECT_EQ(std::string(ref.entry->name, strnlen(ref.entry->name, 8)), kRoleNames[role]);
+      }
+    }
+    for (LumpRole role : {LumpRole::Nodes, LumpRole::Behavior, LumpRole::TextMap, LumpRole::ZNodes}) {
+      if (level.lump(role).present()) line += std::string(" ") + kRoleNames[static_cast<size_t>(role)];
+    }
+    const LumpRef& gl = level.lump(LumpRole::GlMarker);
+    if (gl.present()) {
+      int count = 0;
+      for (LumpRole role : {LumpRole::GlVert, LumpRole::GlSegs, LumpRole::GlSsect,
+                            LumpRole::GlNodes, LumpRole::GlPvs}) {
+        count += level.lump(role).present() && level.lump(role).wad == gl.wad;
+      }
+      line += " " + std::string(gl.entry->name, strnlen(gl.entry->name, 8)) + "@" +
+              wadIndex(gl.wad) + "x" + std::to_string(count);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct IndexCase {
+  const char* what;
+  std::vector<WadBuilder> wads;
+  std::vector<std::string> levels;
+  size_t warnings;
+};
+
+std::vector<IndexCase> indexCases() {
+  std::vector<IndexCase> cases;
+  {
+    WadBuilder a;
+    a.lump("PLAYPAL");
+    binaryLevel(a, "E1M1");
+    a.lump("DEMO1");
+    binaryLevel(a, "LONGMAP1", true);
+    binaryLevel(a, "start");
+    cases.push_back({"binary levels of any name", {a},
+                     {"E1M1@0 NODES", "LONGMAP1@0 NODES BEHAVIOR", "START@0 NODES"}, 0});
+  }
+  {
+    WadBuilder a;
+    a.lump("MAP01").lump("TEXTMAP").lump("DIALOGUE").lump("BEHAVIOR").lump("ZNODES").lump("ENDMAP");
+    binaryLevel(a, "MAP02");
+    a.lump("MAP03").lump("TEXTMAP").lump("ENDMAP");
+    cases.push_back({"UDMF levels end at ENDMAP", {a},
+                     {"MAP01@0 udmf BEHAVIOR TEXTMAP ZNODES", "MAP02@0 NODES", "MAP03@0 udmf TEXTMAP"},
+                     0});
+  }
+  {
+    WadBuilder a;
+    a.lump("MAP01").lump("TEXTMAP").lump("ZNODES");
+    binaryLevel(a, "MAP02");
+    a.lump("MAP03").lump("TEXTMAP").lump("ZNODES");
+    cases.push_back({"UDMF levels without ENDMAP", {a},
+                     {"MAP01@0 udmf TEXTMAP ZNODES", "MAP02@0 NODES", "MAP03@0 udmf TEXTMAP ZNODES"},
+                     2});
+  }
+  {
+    WadBuilder a;
+    binaryLevel(a, "MAP01");
+    glLumps(a, "GL_MAP01", "BUILDER=glBSP 2.24\n");
+    binaryLevel(a, "LONGMAP1");
+    binaryLevel(a, "OTHER");
+    glLumps(a, "GL_LEVEL", "LEVEL=LONGMAP1\r\nBUILDER=glBSP\n");
+    binaryLevel(a, "LONGMAP2");
+    binaryLevel(a, "LONGMAP3");
+    glLumps(a, "GL_LONGM");
+    cases.push_back({"GL markers of every kind", {a},
+                     {"MAP01@0 NODES GL_MAP01@0x5", "LONGMAP1@0 NODES GL_LEVEL@0x5", "OTHER@0 NODES",
+                      "LONGMAP2@0 NODES", "LONGMAP3@0 NODES GL_LONGM@0x5"},
+                     0});
+  }
+  {
+    WadBuilder a, b;
+    binaryLevel(a, "MAP01");
+    binaryLevel(a, "LONGMAP1");
+    binaryLevel(a, "MAP02");
+    glLumps(b, "GL_MAP02");
+    glLumps(b, "GL_LEVEL", "BUILDER=glBSP\nLEVEL=LONGMAP1\n");
+    glLumps(b, "GL_MAP09");
+    cases.push_back({"GL lumps in a patch find the earlier level", {a, b},
+                     {"MAP01@0 NODES", "LONGMAP1@0 NODES GL_LEVEL@1x5", "MAP02@0 NODES GL_MAP02@1x5"},
+                     1});
+  }
+  {
+    WadBuilder a, b;
+    binaryLevel(a, "LONGMAP1");
+    binaryLevel(a, "LONGMAP2");
+    binaryLevel(a, "OTHERMAP");
+    glLumps(b, "GL_LONGM");
+    glLumps(b, "GL_OTHER");
+    cases.push_back({"a cut name in a patch takes only a level it names without doubt", {a, b},
+                     {"LONGMAP1@0 NODES", "LONGMAP2@0 NODES", "OTHERMAP@0 NODES GL_OTHER@1x5"}, 1});
+  }
+  {
+    WadBuilder a, b, c;
+    binaryLevel(a, "MAP01");
+    glLumps(a, "GL_MAP01");
+    binaryLevel(a, "MAP02");
+    glLumps(a, "GL_MAP02");
+    b.lump("MAP01").lump("TEXTMAP").lump("ZNODES").lump("ENDMAP");
+    binaryLevel(b, "MAP03");
+    glLumps(c, "GL_MAP03");
+    cases.push_back({"a later level replaces the earlier one whole", {a, b, c},
+                     {"MAP01@1 udmf TEXTMAP ZNODES", "MAP02@0 NODES GL_MAP02@0x5",
+                      "MAP03@1 NODES GL_MAP03@2x5"},
+                     0});
+  }
+  {
+    WadBuilder a;
+    binaryLevel(a, "MAP01");
+    a.lump("GL_MAP01").lump("GL_VERT").lump("GL_NODES");
+    binaryLevel(a, "MAP01", true);
+    a.lump("GL_LEVEL", text("LEVEL=\n")).lump("GL_VERT");
+    cases.push_back({"a level twice in one WAD, a GL marker naming nothing", {a},
+                     {"MAP01@0 NODES BEHAVIOR"}, 2});
+  }
+  return cases;
+}
+
+TEST(LevelIndex, FindsAndMergesTheLevelsOfASet) {
+  for (IndexCase& c : indexCases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string spec;
+    for (size_t i = 0; i < c.wads.size(); ++i) {
+      spec += (i ? "+" : "") + dir.write("w" + std::to_string(i) + ".wad", c.wads[i]);
+    }
+    WadSet set;
+    std::string error;
+    ASSERT_TRUE(openWadSet(spec, PathSyntax::Posix, &set, &error)) << error;
+    Findings warnings;
+    const std::vector<LevelRef> levels = indexLevels(set, &warnings);
+    EXPECT_EQ(describe(levels, set), c.levels);
+    EXPECT_EQ(warnings.size(), c.warnings);
+    for (const Finding& warning : warnings) {
+      EXPECT_EQ(warning.severity, Severity::Warning);
+      EXPECT_NE(warning.message.find("w"), std::string::npos) << "names the WAD";
+    }
+  }
+}
+
+TEST(LevelIndex, FindLevelIgnoresCase) {
+  TempDir dir;
+  WadBuilder a;
+  binaryLevel(a, "MAP01");
+  binaryLevel(a, "LONGMAP1");
+  WadSet set;
+  std::string error;
+  ASSERT_TRUE(openWadSet(dir.write("a.wad", a), PathSyntax::Posix, &set, &error));
+  Findings warnings;
+  const std::vector<LevelRef> levels = indexLevels(set, &warnings);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(findLevel(levels, "longmap1"), &levels[1]);
+  EXPECT_EQ(findLevel(levels, "Map01"), &levels[0]);
+  EXPECT_EQ(findLevel(levels, "MAP02"), nullptr);
+  EXPECT_EQ(findLevel(levels, ""), nullptr);
+}
+
+Bytes vertexes(std::initializer_list<int16_t> coordinates) {
+  Bytes out;
+  for (int16_t c : coordinates) testing::putU16(out, static_cast<uint16_t>(c));
+  return out;
+}
+
+struct Counted {
+  int locks = 0, unlocks = 0;
+};
+
+TEST(LevelIndex, ReadsTheTreeLumpsAndTheGeometryOfABinaryLevel) {
+  TempDir dir;
+  WadBuilder a;
+  const Bytes nodes(28, 7), segs(24, 3), ssectors(4, 1), glVert = text("gNd2abcdefgh");
+  a.lump("MAP01").lump("THINGS", Bytes(10, 1)).lump("LINEDEFS", Bytes(14 * 3 + 5, 0));
+  a.lump("VERTEXES", vertexes({-32768, 32767, 0, -1, 5}));
+  a.lump("SEGS", segs).lump("SSECTORS", ssectors).lump("NODES", nodes);
+  a.lump("MAP02").lump("LINEDEFS", Bytes(16 * 3, 0)).lump("BEHAVIOR").lump("NODES");
+  a.lump("GL_MAP02").lump("GL_VERT", glVert).lump("GL_NODES", Bytes(3, 9));
+  WadSet set;
+  std::string error;
+  ASSERT_TRUE(openWadSet(dir.write("a.wad", a), PathSyntax::Posix, &set, &error));
+  Findings warnings;
+  const std::vector<LevelRef> levels = indexLevels(set, &warnings);
+  ASSERT_EQ(levels.size(), 2u);
+
+  LevelData data;
+  Findings findings;
+  Counted counted;
+  ReadLock lock{&counted, [](void* c) { ++static_cast<Counted*>(c)->locks; },
+                [](void* c) { ++static_cast<Counted*>(c)->unlocks; }};
+  ASSERT_TRUE(readLevelData(levels[0], &data, &findings, lock));
+  EXPECT_EQ(data.name, "MAP01");
+  EXPECT_FALSE(data.udmf);
+  ASSERT_EQ(data.ownVertices.size(), 2u);
+  EXPECT_EQ(data.ownVertices[0].x, fixedFromInt(-32768));
+  EXPECT_EQ(data.ownVertices[0].y, fixedFromInt(32767));
+  EXPECT_EQ(data.ownVertices[1].x, 0);
+  EXPECT_EQ(data.ownVertices[1].y, fixedFromInt(-1));
+  EXPECT_EQ(data.lineCount, 3u);
+  EXPECT_EQ(data.nodes.bytes, nodes);
+  EXPECT_EQ(data.segs.bytes, segs);
+  EXPECT_EQ(data.ssectors.bytes, ssectors);
+  EXPECT_TRUE(data.nodes.present && data.segs.present && data.ssectors.present);
+  EXPECT_FALSE(data.glMarker.present || data.glVert.present || data.znodes.present);
+  // VERTEXES and LINEDEFS are not whole records.
+  EXPECT_EQ(findings.size(), 2u);
+  EXPECT_GT(counted.locks, 0);
+  EXPECT_EQ(counted.locks, counted.unlocks);
+
+  findings.clear();
+  ASSERT_TRUE(readLevelData(levels[1], &data, &findings));
+  EXPECT_TRUE(findings.empty());
+  EXPECT_EQ(data.lineCount, 3u);  // 16-byte Hexen lines
+  EXPECT_TRUE(data.ownVertices.empty());
+  EXPECT_TRUE(data.nodes.present);
+  EXPECT_TRUE(data.nodes.bytes.empty());
+  EXPECT_FALSE(data.segs.present);
+  EXPECT_TRUE(data.glMarker.present);
+  EXPECT_EQ(data.glVert.bytes, glVert);
+  EXPECT_EQ(data.glNodes.bytes, Bytes(3, 9));
+  EXPECT_FALSE(data.glSegs.present);
+}
+
+TEST(LevelIndex, ReadsAUdmfLevelAndAGlLevelMarker) {
+  TempDir dir;
+  WadBuilder a;
+  const std::string marker = "LEVEL=LONGMAP1\nBUILDER=glBSP 2.24\n";
+  a.lump("LONGMAP1")
+      .lump("TEXTMAP", text("namespace=\"doom\"; vertex{x=1.5;y=-2;} vertex{x=0;y=0;}"
+                            "linedef{v1=0;v2=1;sidefront=0;}"))
+      .lump("ZNODES", text("XGLN"))
+      .lump("ENDMAP");
+  glLumps(a, "GL_LEVEL", marker);
+  a.lump("MAP01").lump("TEXTMAP", text("vertex { x = 1; }")).lump("ENDMAP");
+  WadSet set;
+  std::string error;
+  ASSERT_TRUE(openWadSet(dir.write("a.wad", a), PathSyntax::Posix, &set, &error));
+  Findings warnings;
+  const std::vector<LevelRef> levels = indexLevels(set, &warnings);
+  ASSERT_EQ(levels.size(), 2u);
+  LevelData data;
+  Findings findings;
+  ASSERT_TRUE(readLevelData(levels[0], &data, &findings));
+  EXPECT_TRUE(findings.empty());
+  EXPECT_TRUE(data.udmf);
+  ASSERT_EQ(data.ownVertices.size(), 2u);
+  EXPECT_EQ(data.ownVertices[0].x, 0x18000);
+  EXPECT_EQ(data.ownVertices[0].y, fixedFromInt(-2));
+  EXPECT_EQ(data.lineCount, 1u);
+  EXPECT_EQ(data.znodes.bytes, text("XGLN"));
+  EXPECT_EQ(data.glMarker.bytes, text(marker));
+  EXPECT_TRUE(data.glVert.present);
+
+  findings.clear();
+  EXPECT_FALSE(readLevelData(levels[1], &data, &findings));
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].severity, Severity::Error);
+  EXPECT_EQ(findings[0].message, "MAP01 TEXTMAP line 1: vertex 0 has no y");
+}
+
+}  // namespace
+}  // namespace varnek::tree

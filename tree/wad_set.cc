@@ -1,0 +1,57 @@
+#include "tree/wad_set.h"
+
+#include <utility>
+
+#include "common/output.h"
+
+namespace varnek::tree {
+namespace {
+
+std::string openError(const std::string& name, OpenStatus status) {
+  const std::string quoted = "'" + name + "'";
+  switch (status) {
+    case OpenStatus::Missing: return "cannot open " + quoted + ": no such file";
+    case OpenStatus::NoReadAccess: return "cannot open " + quoted + ": no read access";
+    case OpenStatus::NotAWad: return quoted + " is not a WAD file";
+    case OpenStatus::SeekFailed:
+    case OpenStatus::ReadFailed:
+      return quoted + " is damaged: its directory lies outside the file";
+    case OpenStatus::Ok: break;
+  }
+  return "cannot open " + quoted;
+}
+
+}  // namespace
+
+bool openWadSet(std::string_view spec, PathSyntax syntax, WadSet* set, std::string* error) {
+  set->wads.clear();
+  set->displayName.clear();
+  // The WAD reader's one message (a wrong header kind) would be a second,
+  // less clear report of the failure said here.
+  DiscardingOutput quiet;
+  bool ok = true;
+  forEachToken(spec, '+', [&](std::string_view token) {
+    if (!ok) return;
+    std::string name = withDefaultExtension(token, syntax);
+    auto wad = std::make_unique<WadFile>(name, quiet.output);
+    if (wad->status != OpenStatus::Ok) {
+      *error = openError(name, wad->status);
+      ok = false;
+      return;
+    }
+    if (!set->displayName.empty()) set->displayName += '+';
+    set->displayName += baseName(name, syntax);
+    set->wads.push_back(std::move(wad));
+  });
+  if (ok && set->wads.empty()) {
+    *error = "no WAD file named in '" + std::string(spec) + "'";
+    ok = false;
+  }
+  if (!ok) {
+    set->wads.clear();
+    set->displayName.clear();
+  }
+  return ok;
+}
+
+}  // namespace varnek::tree
