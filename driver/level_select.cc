@@ -9,7 +9,7 @@
 namespace varnek {
 
 int selectLevels(char* const* argv, int index, LevelList* levels, const WadStack& stack1,
-                 Output& output) {
+                 Output& output, bool* wroteError) {
   levels->clear();
   std::string list = argv[index] != nullptr ? argv[index] : "";
   for (char& c : list) {
@@ -50,6 +50,7 @@ int selectLevels(char* const* argv, int index, LevelList* levels, const WadStack
     }
   }
   if (errors != 0) output.write(Stream::Err, "\n", 1);
+  *wroteError = errors != 0;
   return next;
 }
 

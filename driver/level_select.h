@@ -22,8 +22,10 @@ inline constexpr size_t kMaxDirectoryLevels = 50;
 /// (argv ends with a null entry).  Returns index + 1 when argv[index] was
 /// taken as a level list (its first part is a level name), else index.
 /// Names of a list are upper-cased; a list of any length is taken whole.
+/// `*wroteError` tells whether an error was written: a name that is no level
+/// name, a level not found, or a level past the directory's limit.
 int selectLevels(char* const* argv, int index, LevelList* levels, const WadStack& stack1,
-                 Output& output);
+                 Output& output, bool* wroteError);
 
 }  // namespace varnek
 

@@ -28,7 +28,7 @@ class SelectLevels : public ::testing::Test {
     char* argv[] = {const_cast<char*>("varnek"), const_cast<char*>("a"), const_cast<char*>("b"),
                     const_cast<char*>(list), nullptr};
     LevelList levels;
-    int result = selectLevels(argv, 3, &levels, *stack, captured.output);
+    int result = selectLevels(argv, 3, &levels, *stack, captured.output, &wroteError);
     if (next) *next = result;
     captured.sync();
     std::string names;
@@ -39,6 +39,9 @@ class SelectLevels : public ::testing::Test {
   TempDir dir;
   CapturedOutput captured;
   std::unique_ptr<WadStack> stack;
+  // Each test sets it to the opposite of what it expects: selectLevels sets
+  // it either way.
+  bool wroteError = false;
 };
 
 TEST_F(SelectLevels, ExplicitLists) {
@@ -61,9 +64,11 @@ TEST_F(SelectLevels, ExplicitLists) {
   for (const Case& c : cases) {
     captured.err.clear();
     int next = 0;
+    wroteError = c.messages[0] == '\0';
     EXPECT_EQ(select(c.list, &next), c.chosen) << c.list;
     EXPECT_EQ(next, 4) << c.list;
     EXPECT_EQ(captured.err, c.messages) << c.list;
+    EXPECT_EQ(wroteError, c.messages[0] != '\0') << c.list;
   }
 }
 
@@ -72,9 +77,11 @@ TEST_F(SelectLevels, NoListTakesEveryLevelOfTheFirstStack) {
   for (const char* notAList : {static_cast<const char*>(nullptr), "FOO+MAP01", "doom2.wad", "",
                                "+++", "MAP00"}) {
     int next = 0;
+    wroteError = true;
     EXPECT_EQ(select(notAList, &next), "MAP02 MAP01 MAP02") << (notAList ? notAList : "(none)");
     EXPECT_EQ(next, 3);
     EXPECT_EQ(captured.err, "");
+    EXPECT_FALSE(wroteError);
   }
 }
 
@@ -89,12 +96,14 @@ TEST_F(SelectLevels, AtMostFiftyFromTheDirectory) {
   auto wad = std::make_unique<WadFile>(dir.write("many.wad", builder), captured.output);
   stack = std::make_unique<WadStack>();
   ASSERT_TRUE(stack->add(wad));
+  wroteError = false;
   std::string chosen = select(nullptr);
   EXPECT_EQ(chosen.substr(0, 11), "MAP01 MAP02");
   EXPECT_EQ(chosen.substr(chosen.size() - 5), "MAP50");
   EXPECT_EQ(captured.err,
             "ERROR: Too many levels in WAD - ignoring MAP51!\n"
             "ERROR: Too many levels in WAD - ignoring MAP52!\n\n");
+  EXPECT_TRUE(wroteError);
 }
 
 TEST_F(SelectLevels, LongListsAreTakenWhole) {

@@ -30,11 +30,13 @@ int32_t addToTotal(int32_t total, int32_t result) {
 }
 
 void compareGroup(WadStack& stack1, WadStack& stack2, const LevelList& levels, Output& output,
-                  const ConsoleControl& console, int32_t* total) {
+                  const ConsoleControl& console, int32_t* total, bool* failed) {
   // The levels of a group reuse one another's memory.
   CompareStorage storage;
   for (const auto& name : levels) {
-    *total = addToTotal(*total, compareLevel(stack1, stack2, name.data(), output, &storage));
+    int32_t result = compareLevel(stack1, stack2, name.data(), output, &storage);
+    if (result < 0) *failed = true;
+    *total = addToTotal(*total, result);
     // Keys are looked at only between levels: Escape never cuts one short.
     if (console.keyWaiting() && console.readKey() == kEscape) break;
   }
@@ -56,6 +58,10 @@ int32_t runComparison(int argc, char* const* argv, Output& output, const Console
   while (console.keyWaiting()) console.readKey();
 
   int32_t total = 0;
+  // Set by every failure, so that no sum of results can hide them all: one
+  // invalid level (-1) and one difference (+1) add up to 0, the status of a
+  // clean match.
+  bool failed = false;
   int i = 1;
   std::string displayName1;
   std::string displayName2;
@@ -68,22 +74,27 @@ int32_t runComparison(int argc, char* const* argv, Output& output, const Console
     std::unique_ptr<WadStack> stack1 = openFileSpec(argv[i], &displayName1, output, syntax);
     if (stack1->wadCount() == 0) {
       total = -1000;
+      failed = true;
       break;
     }
     const char* secondSpec = argv[i + 1];
     std::unique_ptr<WadStack> stack2 = openFileSpec(secondSpec, &displayName2, output, syntax);
     if (stack2->wadCount() == 0) {
       total = -1000;
+      failed = true;
       break;
     }
     output.print(Stream::Console, "Comparing: %s and %s\r\n\n", displayName1.c_str(),
                  displayName2.c_str());
-    int next = selectLevels(argv, i + 2, &levels, *stack1, output);
+    bool selectionFailed = false;
+    int next = selectLevels(argv, i + 2, &levels, *stack1, output, &selectionFailed);
+    if (selectionFailed) failed = true;
     if (levels.empty()) {
       output.print(Stream::Err, "Unable to find any valid levels in %s\n", displayName1.c_str());
+      failed = true;
       break;
     }
-    compareGroup(*stack1, *stack2, levels, output, console, &total);
+    compareGroup(*stack1, *stack2, levels, output, console, &total, &failed);
     output.write(Stream::Console, "\r\n", 2);
     stack2.reset();
     stack1.reset();
@@ -92,7 +103,7 @@ int32_t runComparison(int argc, char* const* argv, Output& output, const Console
   }
   output.flush();
   console.restore();
-  return total;
+  return failed && total == 0 ? -1 : total;
 }
 
 }  // namespace varnek

@@ -23,7 +23,9 @@ struct ConsoleControl {
 
 /// Runs the whole comparison and returns the total: the sum of the level
 /// results, -1 without arguments, -1000 when a file specification yields no
-/// WAD.  `argv` ends with a null entry.
+/// WAD.  A failed run (a level missing or not valid, an error from level
+/// selection, a group without a level to compare) never returns 0: a total
+/// of 0 then becomes -1.  `argv` ends with a null entry.
 int32_t runComparison(int argc, char* const* argv, Output& output, const ConsoleControl& console,
                       PathSyntax syntax);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -195,10 +196,54 @@ TEST_F(RunInFolder, SlashInTheSecondPlaceIsASpecificationOnWindowsToo) {
 }
 
 TEST_F(Run, NoLevelToCompareEndsTheRun) {
-  EXPECT_EQ(run({p("base"), p("same"), "MAP07", p("base"), p("same")}), 0);
+  EXPECT_EQ(run({p("base"), p("same"), "MAP07", p("base"), p("same")}), -1);
   EXPECT_EQ(captured.err, std::string(kBanner) + "  Could not find MAP07\n\n" +
                               "Unable to find any valid levels in base.wad\n");
   EXPECT_EQ(captured.console, "Comparing: base.wad and same.wad\r\n\n");
+}
+
+// Every way a run fails, with totals that would otherwise read 0: the total
+// becomes -1.  Totals that are not 0 stay as they are, failed or not.
+TEST_F(Run, NoFailureTotalsZero) {
+  std::vector<Node> moved = kTree;
+  moved[1].x = 65;
+  write("oneDiff", {{"MAP01", moved}});  // one difference; no MAP02: -1
+  {
+    WadBuilder builder("IWAD");
+    builder.lump("SHT2A0");
+    for (int i = 1; i <= 51; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "MAP%02d", i);
+      TestLevel::withNodes(kTree).addTo(builder, name);
+    }
+    dir.write("many.wad", builder);
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    int32_t total;
+    const char* err;  // after the banner
+  };
+  const Case cases[] = {
+      {{p("base"), p("oneDiff")}, -1, "NODES structure is invalid\n"},
+      {{p("base"), p("same"), "MAP01+FOO"}, -1, "  FOO is not a valid name for a level\n\n"},
+      {{p("base"), p("same"), "MAP01+MAP05"}, -1, "  Could not find MAP05\n\n"},
+      {{p("many"), p("many")}, -1, "ERROR: Too many levels in WAD - ignoring MAP51!\n\n"},
+      {{p("base"), p("same"), "MAP07"}, -1,
+       "  Could not find MAP07\n\nUnable to find any valid levels in base.wad\n"},
+      // A failure in an early group is not undone by later groups that match.
+      {{p("base"), p("same"), "MAP09+MAP01", p("base"), p("same")}, -1,
+       "  Could not find MAP09\n\n"},
+      // Totals other than 0 stay.
+      {{p("base"), p("same"), "MAP01+FOO", p("three"), p("threeB"), "MAP01"}, 3,
+       "  FOO is not a valid name for a level\n\n"},
+      {{p("three"), p("threeB")}, 2, "NODES structure is invalid\n"},
+      {{p("base"), p("nothing")}, -1000, nullptr},
+  };
+  for (const Case& c : cases) {
+    captured.err.clear();
+    EXPECT_EQ(run(c.arguments), c.total) << c.arguments.back();
+    if (c.err) EXPECT_EQ(captured.err, kBanner + std::string(c.err)) << c.arguments.back();
+  }
 }
 
 TEST_F(Run, EscapeEndsTheGroupAfterTheCurrentLevel) {

@@ -2,6 +2,7 @@
 // exit status compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -123,14 +124,34 @@ TEST_F(EndToEnd, FilesThatCannotBeUsed) {
             kBanner + "ERROR: " + a + " is not a Heretic PWAD.\n\n" + "NODES structure is invalid\n");
 }
 
-TEST_F(EndToEnd, LevelListMessages) {
+// An error of level selection fails the run: with nothing else to count,
+// the total of 0 becomes -1, exit status 255.
+TEST_F(EndToEnd, LevelSelectionErrorsFailTheRun) {
   std::string a = write("a.wad", {{"MAP01", TestLevel::withNodes(kTree)}});
-  ProcessResult some = run({a, a, "MAP01+FOO+MAP05"});
-  EXPECT_EQ(some.exitStatus, 0);
-  EXPECT_EQ(some.err, kBanner + "  FOO is not a valid name for a level\n  Could not find MAP05\n\n");
-  ProcessResult none = run({a, a, "MAP05", a, a});
-  EXPECT_EQ(none.exitStatus, 0);
-  EXPECT_EQ(none.err, kBanner + "  Could not find MAP05\n\n" + "Unable to find any valid levels in a.wad\n");
+  WadBuilder many("IWAD");
+  many.lump("SHT2A0");
+  for (int i = 1; i <= 51; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "MAP%02d", i);
+    TestLevel::withNodes(kTree).addTo(many, name);
+  }
+  std::string m = dir.write("many.wad", many);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{a, a, "MAP01+FOO"}, "  FOO is not a valid name for a level\n\n"},
+      {{a, a, "MAP01+MAP05"}, "  Could not find MAP05\n\n"},
+      {{a, a, "MAP05", a, a}, "  Could not find MAP05\n\nUnable to find any valid levels in a.wad\n"},
+      {{m, m}, "ERROR: Too many levels in WAD - ignoring MAP51!\n\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exitStatus, 255) << c.err;
+    EXPECT_EQ(result.out, "") << c.err;
+    EXPECT_EQ(result.err, kBanner + c.err);
+  }
 }
 
 TEST_F(EndToEnd, InvalidLevelsAndStreamOrder) {
@@ -143,8 +164,8 @@ TEST_F(EndToEnd, InvalidLevelsAndStreamOrder) {
   std::string a = write("a.wad", {{"MAP01", broken}, {"MAP02", TestLevel::withNodes(kTree)}, {"MAP03", neither}});
   std::string b = write("b.wad", {{"MAP01", broken}, {"MAP02", TestLevel::withNodes(moved)}, {"MAP03", neither}});
   ProcessResult result = run({a, b}, Streams::Merged);
-  // -1 + 1 + 0 = 0: a failure that the total hides, as it always has.
-  EXPECT_EQ(result.exitStatus, 0);
+  // -1 + 1 + 0 = 0, but a run with an invalid level is failed: -1.
+  EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.out, kBanner +
                             "NODES[0] is invalid (dx == dy == 0)\n"
                             "NODES[0].child[1] is invalid (9/2)\n"
