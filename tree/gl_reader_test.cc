@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
 #include "common/output.h"
 #include "testing/gl_encoders.h"
 #include "testing/temp_dir.h"
@@ -402,6 +406,193 @@ TEST(GlReader, ReportsManyBadRecordsInBrief) {
   EXPECT_EQ(findings[0].message, "GL_SSECT: subsector 0: no segs (count 0)");
   EXPECT_EQ(findings[8].message, "GL_SSECT: 992 more errors in its records");
 }
+
+#ifndef _WIN32
+// ---- Real files: Freedoom 2 MAP01 through glbsp and zdbsp.
+
+std::string onPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/" + tool;
+    if (end > start && std::filesystem::exists(candidate)) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+const LumpEntry* entryAfter(WadFile& wad, const LumpEntry* entry, size_t steps) {
+  const std::optional<uint32_t> position = wad.positionOf(entry);
+  if (!position || *position + steps >= wad.directory.size()) return nullptr;
+  return &wad.directory[*position + steps];
+}
+
+std::string lumpName(const LumpEntry& entry) {
+  return std::string(entry.name, strnlen(entry.name, 8));
+}
+
+// MAP01 and its ten lumps, alone in a PWAD.
+bool extractMap01(const std::string& iwad, const std::string& out) {
+  DiscardingOutput discard;
+  WadFile wad(iwad, discard.output);
+  if (wad.status != OpenStatus::Ok) return false;
+  const LumpEntry* marker = wad.findFirst("MAP01");
+  if (marker == nullptr) return false;
+  testing::WadBuilder builder;
+  for (size_t i = 0; i <= 10; ++i) {
+    const LumpEntry* entry = entryAfter(wad, marker, i);
+    std::vector<uint8_t> data;
+    if (entry == nullptr || !readLump(entry, wad, false, &data)) return false;
+    builder.lump(lumpName(*entry), data);
+  }
+  return builder.writeTo(out);
+}
+
+// MAP01's VERTEXES and GL lumps from a rebuilt WAD; false when they are not
+// where the builders put them.
+bool loadGlLevel(const std::string& path, LevelData* level) {
+  DiscardingOutput discard;
+  WadFile wad(path, discard.output);
+  if (wad.status != OpenStatus::Ok) return false;
+  const LumpEntry* marker = wad.findFirst("MAP01");
+  const LumpEntry* glMarker = wad.findFirst("GL_MAP01");
+  const LumpEntry* vertexes = marker != nullptr ? entryAfter(wad, marker, 4) : nullptr;
+  if (glMarker == nullptr || vertexes == nullptr || lumpName(*vertexes) != "VERTEXES") {
+    return false;
+  }
+  std::vector<uint8_t> data;
+  if (!readLump(vertexes, wad, false, &data)) return false;
+  level->ownVertices.resize(data.size() / 4);
+  for (size_t i = 0; i < level->ownVertices.size(); ++i) {
+    level->ownVertices[i] = {fixedFromInt(readI16(&data[4 * i])),
+                             fixedFromInt(readI16(&data[4 * i + 2]))};
+  }
+  const char* names[] = {"GL_VERT", "GL_SEGS", "GL_SSECT", "GL_NODES"};
+  LumpData* lumps[] = {&level->glVert, &level->glSegs, &level->glSsect, &level->glNodes};
+  for (size_t i = 0; i < 4; ++i) {
+    const LumpEntry* entry = entryAfter(wad, glMarker, i + 1);
+    if (entry == nullptr || lumpName(*entry) != names[i]) return false;
+    lumps[i]->present = readLump(entry, wad, false, &lumps[i]->bytes);
+  }
+  return true;
+}
+
+struct Build {
+  const char* name;
+  std::vector<std::string> options;  // the builder's arguments before IN/OUT
+  bool glbsp;
+  TreeFormat format;
+  GlEncoding encoding;
+};
+
+class RealGl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* dir = std::getenv("FREEDOOM_DIR");
+    const std::string iwad = std::string(dir != nullptr ? dir : "/usr/share/games/doom") +
+                             "/freedoom2.wad";
+    glbsp_ = onPath("glbsp");
+    zdbsp_ = onPath("zdbsp");
+    if (!std::filesystem::exists(iwad) || glbsp_.empty() || zdbsp_.empty()) return;
+    scratch_ = new testing::TempDir();
+    input_ = scratch_->file("map01.wad");
+    if (!extractMap01(iwad, input_)) input_.clear();
+  }
+  static void TearDownTestSuite() {
+    delete scratch_;
+    scratch_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (input_.empty()) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string(ci) == "true") {
+        FAIL() << "freedoom2.wad, glbsp or zdbsp missing (required when CI=true)";
+      }
+      GTEST_SKIP() << "needs freedoom2.wad, glbsp and zdbsp (Debian: freedoom, glbsp, zdbsp)";
+    }
+  }
+
+  // Runs the builder and decodes the GL tree it wrote.
+  static void build(const Build& b, LevelData* level, Tree* tree) {
+    const std::string out = scratch_->file(std::string(b.name) + ".wad");
+    std::vector<std::string> argv{b.glbsp ? glbsp_ : zdbsp_};
+    argv.insert(argv.end(), b.options.begin(), b.options.end());
+    if (b.glbsp) {
+      argv.insert(argv.end(), {input_, "-o", out});
+    } else {
+      argv.insert(argv.end(), {"-o", out, input_});
+    }
+    const testing::ProcessResult run = testing::runProcess(argv);
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    ASSERT_TRUE(loadGlLevel(out, level)) << out;
+    Findings findings;
+    ASSERT_EQ(readGlTree(*level, tree, &findings), ReadOutcome::Ok)
+        << (findings.empty() ? "" : findings[0].message);
+    EXPECT_EQ(tree->format, b.format) << b.name;
+  }
+
+  static inline testing::TempDir* scratch_ = nullptr;
+  static inline std::string input_, glbsp_, zdbsp_;
+};
+
+const Build kGlbsp[] = {
+    {"glbsp-v1", {"-v1"}, true, TreeFormat::GlV1, {GlVersion::V1, "gNd2", 0}},
+    {"glbsp-v2", {"-v2"}, true, TreeFormat::GlV2, {GlVersion::V2, "gNd2", 0}},
+    {"glbsp-v3", {"-v3"}, true, TreeFormat::GlV3, {GlVersion::V3, "gNd2", 0}},
+    {"glbsp-v5", {"-v5"}, true, TreeFormat::GlV5, {GlVersion::V5, "gNd2", 0}},
+    {"zdbsp-g", {"-g"}, false, TreeFormat::GlV2, {GlVersion::V2, "gNd2", 0}},
+};
+
+// Every version glbsp writes holds one tree; written back, it gives the
+// builder's bytes exactly.
+TEST_F(RealGl, GlbspVersionsHoldOneTreeAndEncodeBackExactly) {
+  LevelData v2Level;
+  Tree v2;
+  build(kGlbsp[1], &v2Level, &v2);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(v2.nodes.size(), 591u);
+  EXPECT_EQ(v2.vertices[v2.ownVertexCount].x, fixedFromInt(416));
+  EXPECT_EQ(v2.vertices[v2.ownVertexCount].y, fixedFromInt(-336));
+  EXPECT_EQ(v2.segs[1].v2, v2.ownVertexCount + 36);
+  EXPECT_EQ(v2.segs[1].lineDef, kNoLineDef);
+
+  for (const Build& b : kGlbsp) {
+    SCOPED_TRACE(b.name);
+    LevelData level;
+    Tree tree;
+    build(b, &level, &tree);
+    if (HasFatalFailure()) return;
+    const GlLumps lumps = testing::encodeGlTree(tree, b.encoding);
+    EXPECT_TRUE(lumps.vert == level.glVert.bytes);
+    EXPECT_TRUE(lumps.segs == level.glSegs.bytes);
+    EXPECT_TRUE(lumps.ssect == level.glSsect.bytes);
+    EXPECT_TRUE(lumps.nodes == level.glNodes.bytes);
+    if (b.glbsp && b.format != TreeFormat::GlV1) {
+      Tree same = v2;
+      same.format = tree.format;
+      same.lumpBytes = tree.lumpBytes;
+      expectSameTree(same, tree);
+    }
+  }
+}
+
+// zdbsp's V5 shape holds the tree of its V2 output.
+TEST_F(RealGl, ZdbspV5ShapeHoldsItsV2Tree) {
+  LevelData v2Level, v5Level;
+  Tree v2, v5;
+  build(kGlbsp[4], &v2Level, &v2);
+  ASSERT_FALSE(HasFatalFailure());
+  build({"zdbsp-g5", {"-g", "-5"}, false, TreeFormat::GlV5Zdbsp, {}}, &v5Level, &v5);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(v5.nodes.size(), 608u);
+  EXPECT_EQ(v5Level.glNodes.bytes.size(), 608u * 40);
+  expectSameTree(v2, v5);
+}
+#endif
 
 }  // namespace
 }  // namespace varnek::tree
