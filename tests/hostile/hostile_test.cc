@@ -616,7 +616,7 @@ TEST_F(HostileTest, NamesCraftedToCollideInAFixedHashMergeInLinearTime) {
                             "  Could not find MAP01\n\n"
                             "Unable to find any valid levels in crafted.wad+crafted.wad\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 255);  // a failed run: -1
 }
 
 TEST_F(HostileTest, NamesOfEightCharactersAreNotCutShort) {
@@ -636,7 +636,7 @@ TEST_F(HostileTest, NamesOfEightCharactersAreNotCutShort) {
   ProcessResult result = run({first, second, "map01+MAP01ABC"});
   EXPECT_EQ(result.err, std::string(kBanner) + "  MAP01ABC is not a valid name for a level\n\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 255);  // a failed run: -1
 
   // Without a MAP01 the WAD has no level at all.
   WadBuilder only;
@@ -644,7 +644,7 @@ TEST_F(HostileTest, NamesOfEightCharactersAreNotCutShort) {
   const std::string none = write("none.wad", only.build());
   result = run({none, second});
   EXPECT_EQ(result.err, std::string(kBanner) + "Unable to find any valid levels in none.wad\n");
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 255);  // a failed run: -1
 }
 
 TEST_F(HostileTest, ArgumentsLongerThanAnyBufferAreTakenWhole) {
@@ -681,7 +681,7 @@ TEST_F(HostileTest, ArgumentsLongerThanAnyBufferAreTakenWhole) {
   result = run({spec, spec});
   EXPECT_EQ(result.err, std::string(kBanner) + "Unable to find any valid levels in " +
                             displayName + "\n");
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 255);  // a failed run: -1
 
   // A level list of 61 names, 365 characters: all of them are compared.
   std::string list;
