@@ -103,8 +103,8 @@ TEST(Inflate, DamageIsCaught) {
   Bytes badHeader = good;
   badHeader[0] = 0x79;  // not deflate with a 32 KiB window, and the header check fails
   cases.push_back({"bad header", badHeader});
-  Bytes badChecksum = good;
-  badChecksum.back() ^= 0x01;
+  Bytes badChecksum(good.begin(), good.end() - 1);
+  badChecksum.push_back(static_cast<uint8_t>(good[good.size() - 1] ^ 0x01));
   cases.push_back({"wrong checksum", badChecksum});
   Bytes flipped = good;
   flipped[good.size() / 3] ^= 0xFF;
