@@ -1,7 +1,8 @@
 // Arbitrary GL_VERT, GL_SEGS, GL_SSECT and GL_NODES lumps through the GL
 // reader, in whichever version their signatures and sizes name.  A tree
-// read Ok keeps the level's own vertices first and goes through the diff
-// checks of tree_oracle.h.
+// read Ok keeps the level's own vertices first, is written back in its
+// version with the testing encoders and must read back to the same tree,
+// and goes through the diff checks of tree_oracle.h.
 //
 // Input (fuzz_input.h): one byte that picks the node the diff check moves,
 // the level head, GL_VERT, GL_SEGS and GL_SSECT as chunks, GL_NODES the
@@ -10,6 +11,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/tree_oracle.h"
+#include "testing/gl_encoders.h"
 #include "tree/gl_reader.h"
 
 namespace {
@@ -21,6 +23,33 @@ bool isGlFormat(TreeFormat format) {
   return format == TreeFormat::GlV1 || format == TreeFormat::GlV2 ||
          format == TreeFormat::GlV3 || format == TreeFormat::GlV5 ||
          format == TreeFormat::GlV5Zdbsp;
+}
+
+testing::GlVersion versionOf(TreeFormat format) {
+  switch (format) {
+    case TreeFormat::GlV1: return testing::GlVersion::V1;
+    case TreeFormat::GlV2: return testing::GlVersion::V2;
+    case TreeFormat::GlV3: return testing::GlVersion::V3;
+    case TreeFormat::GlV5: return testing::GlVersion::V5;
+    default: return testing::GlVersion::V5Zdbsp;
+  }
+}
+
+void reread(const tree::Tree& tree, const tree::LevelData& level) {
+  testing::GlEncoding encoding;
+  encoding.version = versionOf(tree.format);
+  testing::GlLumps lumps = testing::encodeGlTree(tree, encoding);
+  tree::LevelData again = level;
+  again.glVert.bytes = lumps.vert;
+  again.glSegs.bytes = lumps.segs;
+  again.glSsect.bytes = lumps.ssect;
+  again.glNodes.bytes = lumps.nodes;
+  tree::Tree reread;
+  tree::Findings findings;
+  if (tree::readGlTree(again, &reread, &findings) != tree::ReadOutcome::Ok ||
+      !fuzz::sameTree(tree, reread)) {
+    __builtin_trap();
+  }
 }
 
 }  // namespace
@@ -53,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     }
   }
+  reread(tree, level);
   fuzz::checkDiffs(tree, pick);
   return 0;
 }
