@@ -1,0 +1,71 @@
+#include "varnek_tree/command.h"
+
+#include <cstring>
+
+#include "varnek_tree/diff_command.h"
+#include "varnek_tree/options.h"
+
+#ifndef VARNEK_TREE_VERSION
+#define VARNEK_TREE_VERSION "0.0.0"
+#endif
+
+namespace varnek::cli {
+namespace {
+
+int usageError(const Io& io, const std::string& message) {
+  writeErr(io, "varnek-tree: " + message + "\nTry 'varnek-tree --help' for more information.\n");
+  return 2;
+}
+
+}  // namespace
+
+std::string versionText() { return "varnek-tree " VARNEK_TREE_VERSION "\n"; }
+
+std::string helpText() {
+  return "Usage: varnek-tree diff [OPTIONS] SET1 SET2 [LEVEL...]\n"
+         "Compare the BSP node trees of the levels of two sets of WAD files.\n"
+         "\n"
+         "A SET is one WAD file or several joined by '+', later ones merged over the\n"
+         "earlier; a name without an extension gets '.wad'.  A LEVEL is a level name\n"
+         "(MAP01, E1M1, any marker name) or a range of numbered names (map03-map07,\n"
+         "e2m1-e2m4), in any case.  Without levels, every level of SET1 is compared.\n"
+         "\n"
+         "Options:\n"
+         "      --tree=KIND       the tree to read: normal (default) or gl; or one per\n"
+         "                        set, as normal,gl\n"
+         "      --format=FORMAT   text (default) or json (JSON Lines)\n"
+         "  -q, --quiet           write no report; only the exit status tells\n"
+         "      --color[=WHEN]    colour the text report: auto (default), always, never\n"
+         "      --help            show this help and exit\n"
+         "      --version         show the version and exit\n"
+         "\n"
+         "Exit status: 0 if every level is the same, 1 if any differs, 2 on trouble\n"
+         "(a file that does not open, a missing or invalid level, an unsupported tree).\n"
+         "See varnek-tree(1) for the report and the JSON schema.\n";
+}
+
+int runVarnekTree(int argc, char** argv, const Io& io) {
+  if (argc < 2) return usageError(io, "missing command");
+  const char* verb = argv[1];
+  if (std::strcmp(verb, "--help") == 0) {
+    writeOut(io, helpText());
+    return 0;
+  }
+  if (std::strcmp(verb, "--version") == 0) {
+    writeOut(io, versionText());
+    return 0;
+  }
+  if (std::strcmp(verb, "diff") == 0) {
+    ParsedDiff parsed = parseDiffArguments(argc - 1, argv + 1);
+    switch (parsed.outcome) {
+      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
+      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::UsageError: return usageError(io, parsed.error);
+      case ParseOutcome::Run: return runDiff(parsed.options, io);
+    }
+  }
+  if (verb[0] == '-') return usageError(io, std::string("unrecognized option '") + verb + "'");
+  return usageError(io, std::string("unknown command '") + verb + "'");
+}
+
+}  // namespace varnek::cli

@@ -1,0 +1,135 @@
+#include "varnek_tree/options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace varnek::cli {
+namespace {
+
+enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion };
+
+const option kOptions[] = {
+    {"tree", required_argument, nullptr, kTree},
+    {"format", required_argument, nullptr, kFormat},
+    {"color", optional_argument, nullptr, kColor},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* longName(int value) {
+  for (const option& entry : kOptions) {
+    if (entry.name != nullptr && entry.val == value) return entry.name;
+  }
+  return "?";
+}
+
+bool treeKind(std::string_view text, tree::TreeKind* kind) {
+  if (text == "normal") {
+    *kind = tree::TreeKind::Normal;
+  } else if (text == "gl") {
+    *kind = tree::TreeKind::Gl;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "normal", "gl", or one for each set: "normal,gl".
+bool parseTrees(std::string_view text, tree::TreeKind (&trees)[2]) {
+  size_t comma = text.find(',');
+  if (comma == std::string_view::npos) {
+    if (!treeKind(text, &trees[0])) return false;
+    trees[1] = trees[0];
+    return true;
+  }
+  return treeKind(text.substr(0, comma), &trees[0]) && treeKind(text.substr(comma + 1), &trees[1]);
+}
+
+ParsedDiff usageError(std::string message) {
+  ParsedDiff result;
+  result.outcome = ParseOutcome::UsageError;
+  result.error = std::move(message);
+  return result;
+}
+
+ParsedDiff invalidArgument(const char* value, int option, const char* valid) {
+  return usageError(std::string("invalid argument '") + value + "' for '--" + longName(option) +
+                    "' (valid: " + valid + ")");
+}
+
+}  // namespace
+
+ParsedDiff parseDiffArguments(int argc, char** argv) {
+  ParsedDiff parsed;
+  DiffOptions& options = parsed.options;
+  // optind 0 makes GNU getopt start afresh, for a second parse in one process.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    int value = getopt_long(argc, argv, ":q", kOptions, nullptr);
+    if (value == -1) break;
+    switch (value) {
+      case kTree:
+        if (!parseTrees(optarg, options.trees)) {
+          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
+        }
+        break;
+      case kFormat:
+        if (std::strcmp(optarg, "text") == 0) {
+          options.format = ReportFormat::Text;
+        } else if (std::strcmp(optarg, "json") == 0) {
+          options.format = ReportFormat::Json;
+        } else {
+          return invalidArgument(optarg, kFormat, "text, json");
+        }
+        break;
+      case kColor:
+        if (optarg == nullptr || std::strcmp(optarg, "always") == 0) {
+          options.color = ColorMode::Always;
+        } else if (std::strcmp(optarg, "auto") == 0) {
+          options.color = ColorMode::Auto;
+        } else if (std::strcmp(optarg, "never") == 0) {
+          options.color = ColorMode::Never;
+        } else {
+          return invalidArgument(optarg, kColor, "auto, always, never");
+        }
+        break;
+      case 'q': options.quiet = true; break;
+      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
+      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
+      case ':':
+        return usageError(std::string("option '--") + longName(optopt) + "' requires an argument");
+      default:
+        // optopt is 0 for an unknown or ambiguous long option (getopt has
+        // stepped past it), a long option's value for one given an
+        // argument it does not take (-q is never unknown), else the
+        // unknown letter.
+        if (optopt == 0) {
+          const char* argument = optind - 1 >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
+          return usageError(std::string("unrecognized option '") + argument + "'");
+        }
+        if (optopt == 'q' || optopt >= kTree) {
+          return usageError(std::string("option '--") + longName(optopt) + "' doesn't allow an argument");
+        }
+        return usageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+    }
+  }
+  int operands = argc - optind;
+  if (operands < 2) return usageError(operands == 0 ? "missing SET1 and SET2" : "missing SET2");
+  options.sets[0] = argv[optind];
+  options.sets[1] = argv[optind + 1];
+  for (int i = optind + 2; i < argc; ++i) {
+    LevelSelector selector;
+    std::string error;
+    if (!parseLevelSelector(argv[i], &selector, &error)) return usageError(error);
+    options.levels.push_back(std::move(selector));
+  }
+  parsed.outcome = ParseOutcome::Run;
+  return parsed;
+}
+
+}  // namespace varnek::cli

@@ -1,0 +1,42 @@
+// The command line of varnek-tree: a verb, then its options and operands in
+// GNU style (long options, --name=value, abbreviations, options anywhere,
+// "--" ending them).
+#ifndef VARNEK_VARNEK_TREE_OPTIONS_H
+#define VARNEK_VARNEK_TREE_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "tree/load_tree.h"
+#include "varnek_tree/level_range.h"
+
+namespace varnek::cli {
+
+enum class ReportFormat : uint8_t { Text, Json };
+enum class ColorMode : uint8_t { Auto, Always, Never };
+
+struct DiffOptions {
+  tree::TreeKind trees[2] = {tree::TreeKind::Normal, tree::TreeKind::Normal};
+  ReportFormat format = ReportFormat::Text;
+  ColorMode color = ColorMode::Auto;
+  bool quiet = false;
+  std::string sets[2];
+  std::vector<LevelSelector> levels;  // empty: every level of the first set
+};
+
+enum class ParseOutcome : uint8_t { Run, Help, Version, UsageError };
+
+struct ParsedDiff {
+  ParseOutcome outcome = ParseOutcome::UsageError;
+  DiffOptions options;
+  std::string error;  // for UsageError: what is wrong, without the program's name
+};
+
+/// Parses the arguments of `diff`: argv[0] is the verb itself, argv[argc]
+/// null.  Reentrant across calls (getopt's state is reset first); no
+/// message is printed.
+ParsedDiff parseDiffArguments(int argc, char** argv);
+
+}  // namespace varnek::cli
+
+#endif
