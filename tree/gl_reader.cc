@@ -1,6 +1,6 @@
 #include "tree/gl_reader.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "common/bytes.h"
@@ -319,10 +319,6 @@ bool allPresent(const LevelData& level, Findings* findings) {
   return all;
 }
 
-}  // namespace
-
-namespace {
-
 ReadOutcome decodeGlTree(const LevelData& level, Tree* tree, Findings* findings) {
   if (!allPresent(level, findings)) return ReadOutcome::Invalid;
   tree->lumpBytes = uint64_t{level.glVert.bytes.size()} + level.glSegs.bytes.size() +
@@ -363,9 +359,7 @@ ReadOutcome decodeGlTree(const LevelData& level, Tree* tree, Findings* findings)
   }
   tree->ownVertexCount = static_cast<uint32_t>(ownCount);
   tree->vertices.resize(ownCount + glCount);
-  if (ownCount != 0) {
-    std::memcpy(tree->vertices.data(), level.ownVertices.data(), ownCount * sizeof(TreeVertex));
-  }
+  std::copy(level.ownVertices.begin(), level.ownVertices.end(), tree->vertices.begin());
   decodeVertices(vert, layout->integerVertices, tree->vertices.data() + ownCount);
 
   const size_t errorsBefore = findings->size();
