@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
 #include "common/bytes.h"
 #include "common/output.h"
@@ -138,7 +139,27 @@ bool textMapOf(const BinaryLevel& level, const UdmfOptions& options, std::string
     out += "}\n";
   }
 
+  // The new number of each vertex, or none when it is dropped.
+  const size_t vertexCount = level.vertexes.size() / 4;
+  std::vector<int64_t> renumbered(vertexCount, options.keepUnusedVertices ? 0 : -1);
+  for (size_t at = 0; at < level.lineDefs.size(); at += lineSize) {
+    for (size_t end : {at, at + 2}) {
+      const uint16_t v = u16At(level.lineDefs, end);
+      if (v >= vertexCount) {
+        *error = "linedef " + std::to_string(at / lineSize) + " names vertex " + std::to_string(v) +
+                 ", but there are " + std::to_string(vertexCount);
+        return false;
+      }
+      renumbered[v] = 0;
+    }
+  }
+  int64_t kept = 0;
+  for (int64_t& number : renumbered) {
+    if (number == 0) number = kept++;
+  }
+
   for (size_t at = 0; at < level.vertexes.size(); at += 4) {
+    if (renumbered[at / 4] < 0) continue;
     const int64_t x = int64_t{i16At(level.vertexes, at)} * 65536 + options.shiftX;
     const int64_t y = int64_t{i16At(level.vertexes, at + 2)} * 65536 + options.shiftY;
     const int64_t low = -(int64_t{32768} << 16), high = int64_t{32767} << 16;
@@ -156,8 +177,8 @@ bool textMapOf(const BinaryLevel& level, const UdmfOptions& options, std::string
     const uint16_t front = u16At(level.lineDefs, sides);
     const uint16_t back = u16At(level.lineDefs, sides + 2);
     out += "linedef\n{\n";
-    field(out, "v1", u16At(level.lineDefs, at));
-    field(out, "v2", u16At(level.lineDefs, at + 2));
+    field(out, "v1", renumbered[u16At(level.lineDefs, at)]);
+    field(out, "v2", renumbered[u16At(level.lineDefs, at + 2)]);
     if (front != 0xFFFF) field(out, "sidefront", front);
     if (back != 0xFFFF) field(out, "sideback", back);
     flag(out, "blocking", flags & 0x1);

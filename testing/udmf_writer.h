@@ -1,8 +1,8 @@
 // Turns a binary level into a UDMF level, for tests: the UDMF corpus feeds
 // the result to zdbsp, and the TEXTMAP parser reads it back.
 //
-// The TEXTMAP holds a vertex block per VERTEXES record (in order, so vertex
-// n stays vertex n), a linedef block per LINEDEFS record, a sidedef per
+// The TEXTMAP holds a vertex block per VERTEXES record that a line uses (in
+// order; see keepUnusedVertices), a linedef block per LINEDEFS record, a sidedef per
 // SIDEDEFS record, a sector per SECTORS record and a thing per THINGS
 // record, with the fields of namespace "doom" (or "hexen" for a level with
 // BEHAVIOR).  Every vertex may be moved by a fixed shift, such as (0.5, 0.25),
@@ -31,6 +31,12 @@ struct UdmfOptions {
   // Added to every vertex, in 16.16 raw units (0x8000 is 0.5).
   int32_t shiftX = 0;
   int32_t shiftY = 0;
+  // A binary level's VERTEXES also holds the vertices its segs split lines
+  // at.  zdbsp drops the vertices no line uses when it writes the TEXTMAP
+  // back (and renumbers the rest in an order of its own: readers must take
+  // the vertices from its output), so by default they are dropped here
+  // too, the others keeping their order.
+  bool keepUnusedVertices = false;
 };
 
 /// Reads the level `name` (upper case, any marker name) of the WAD at
