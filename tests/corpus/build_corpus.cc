@@ -30,6 +30,7 @@
 
 #include "tests/corpus/corpus_files.h"
 #include "tests/corpus/level_lumps.h"
+#include "testing/udmf_writer.h"
 #include "testing/wad_builder.h"
 
 extern char** environ;
@@ -85,6 +86,15 @@ class Sources {
     }
     if (!writeAlone("longmap1", "freedoom2", "MAP01", "LONGMAP1")) return failure("longmap1");
     if (!writeAlone("mymap", "freedoom2", "MAP03", "MAP03")) return failure("mymap");
+    for (const auto& [iwad, name] : {std::pair{"freedoom2", "MAP01"}, std::pair{"freedoom2", "MAP07"},
+                                     std::pair{"freedoom1", "E1M1"}}) {
+      const std::string levelName = std::string(iwad) + "-" + name;
+      std::string error;
+      if (!writeUdmf("udmf-" + levelName, iwad, name, 0, 0, &error) ||
+          !writeUdmf("udmf-shifted-" + levelName, iwad, name, 0x8000, 0x4000, &error)) {
+        return "cannot convert " + levelName + " to UDMF: " + error;
+      }
+    }
     return "";
   }
 
@@ -111,6 +121,36 @@ class Sources {
     wad.lump(marker);
     addLumps(wad, *found);
     return write(source, wad);
+  }
+
+  // `name` of `iwad` as a UDMF level of the same name, every vertex moved
+  // by (shiftX, shiftY) in 16.16.
+  bool writeUdmf(const std::string& source, const std::string& iwad, const std::string& name,
+                 int32_t shiftX, int32_t shiftY, std::string* error) {
+    const LevelLumps* found = level(iwad, name);
+    if (found == nullptr) {
+      *error = name + " is not in " + iwad;
+      return false;
+    }
+    testing::BinaryLevel binary;
+    for (auto [lump, bytes] : {std::pair{"THINGS", &binary.things},
+                               std::pair{"LINEDEFS", &binary.lineDefs},
+                               std::pair{"SIDEDEFS", &binary.sideDefs},
+                               std::pair{"VERTEXES", &binary.vertexes},
+                               std::pair{"SECTORS", &binary.sectors}}) {
+      if (const Bytes* data = found->find(lump)) *bytes = *data;
+    }
+    testing::UdmfOptions options;
+    options.marker = name;
+    options.shiftX = shiftX;
+    options.shiftY = shiftY;
+    testing::WadBuilder wad("PWAD");
+    if (!testing::addUdmfLevel(wad, binary, options, error)) return false;
+    if (!write(source, wad)) {
+      *error = "cannot write " + sourcePath(dir_, source);
+      return false;
+    }
+    return true;
   }
 
   bool write(const std::string& source, const testing::WadBuilder& wad) const {

@@ -32,6 +32,12 @@ std::vector<Build> makeBuilds() {
   builds.push_back({"longmap1", "glbsp"});
   builds.push_back({"longmap1", "zdbsp -g"});
   builds.push_back({"mymap", "zdbsp"});
+  for (const char* level : {"freedoom2-MAP01", "freedoom2-MAP07", "freedoom1-E1M1"}) {
+    for (const char* kind : {"udmf-", "udmf-shifted-"}) {
+      builds.push_back({kind + std::string(level), "zdbsp"});
+      builds.push_back({kind + std::string(level), "zdbsp -z"});
+    }
+  }
   return builds;
 }
 
