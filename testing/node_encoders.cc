@@ -260,8 +260,10 @@ std::string treeDifference(const tree::Tree& a, const tree::Tree& b) {
   }
   for (size_t i = 0; i < a.vertices.size(); ++i) {
     const std::string at = "vertices[" + std::to_string(i) + "]";
-    if (a.vertices[i].x != b.vertices[i].x) return differs(at + ".x", a.vertices[i].x, b.vertices[i].x);
-    if (a.vertices[i].y != b.vertices[i].y) return differs(at + ".y", a.vertices[i].y, b.vertices[i].y);
+    const tree::TreeVertex& v = a.vertices[i];
+    const tree::TreeVertex& w = b.vertices[i];
+    if (v.x != w.x) return differs(at + ".x", v.x, w.x);
+    if (v.y != w.y) return differs(at + ".y", v.y, w.y);
   }
   if (a.subsectors.size() != b.subsectors.size()) {
     return differs("subsectors.size()", a.subsectors.size(), b.subsectors.size());

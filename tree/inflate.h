@@ -16,8 +16,9 @@ namespace varnek::tree {
 enum class InflateStatus : uint8_t { Ok, TooLarge, Damaged };
 
 /// Inflates the zlib stream (RFC 1950) `compressed` into `out`, growing `out` as output comes
-/// (never sized up front from the limit); refuses with TooLarge as soon as more than `limit` bytes
-/// would come out; Damaged for a bad header, bad data, a wrong checksum or a stream that ends early.
+/// (never sized up front from the limit); refuses with TooLarge as soon as more than `limit`
+/// bytes would come out; Damaged for a bad header, bad data, a wrong checksum or a stream that
+/// ends early.
 /// Bytes after the end of the stream are ignored.  On Ok `out` holds exactly the inflated bytes
 /// and its capacity never grew beyond `limit + 1` bytes; on failure `out` is empty.
 InflateStatus inflateLimited(ByteSpan compressed, size_t limit, std::vector<uint8_t>* out);

@@ -93,7 +93,8 @@ TEST(VanillaReader, SidesOutsideAByteStayInvalid) {
     uint16_t stored;
     uint8_t side;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{0x100, 0xFF}, Case{0xFFFF, 0xFF}}) {
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {0x100, 0xFF}, {0xFFFF, 0xFF}};
+  for (const Case& c : cases) {
     LevelData level;
     level.segs.bytes = Bytes(12, 0);
     level.segs.bytes[8] = static_cast<uint8_t>(c.stored);
