@@ -1,0 +1,186 @@
+// varnek-tree run as a script would run it: WADs built here, every stream
+// and the exit status compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/node_encoders.h"
+#include "testing/run_process.h"
+#include "testing/temp_dir.h"
+#include "testing/wad_builder.h"
+#include "tree/tree.h"
+
+namespace varnek {
+namespace {
+
+using namespace varnek::testing;
+
+const std::string kTryHelp = "Try 'varnek-tree --help' for more information.\n";
+
+// Root: the line y = 0 pointing towards +x; its right side a vertical node
+// at x = 64, its left side subsector 2.
+const std::vector<Node> kTree = {makeNode(64, 0, 0, 1, leaf(0), leaf(1)), makeNode(0, 0, 1, 0, 0, leaf(2))};
+
+// The same tree as XNOD, with the root's direction reversed and longer (so
+// its children swap) and other subsector numbers.
+tree::Tree extendedTree(int32_t innerX) {
+  tree::Tree result;
+  result.format = tree::TreeFormat::Xnod;
+  result.vertices.resize(4);
+  result.ownVertexCount = 4;
+  for (uint32_t i = 0; i < 3; ++i) {
+    result.subsectors.push_back(tree::TreeSubsector{i, 1});
+    result.segs.push_back(tree::TreeSeg{0, 1, 0, 0, tree::kNoPartner});
+  }
+  tree::TreeNode inner;
+  inner.x = tree::fixedFromInt(innerX);
+  inner.dy = tree::fixedFromInt(1);
+  inner.child[0] = {2, true};
+  inner.child[1] = {1, true};
+  tree::TreeNode root;
+  root.x = tree::fixedFromInt(5);
+  root.dx = tree::fixedFromInt(-16);
+  root.child[0] = {0, true};
+  root.child[1] = {0, false};
+  result.nodes = {inner, root};
+  return result;
+}
+
+TestLevel extendedLevel(int32_t innerX) {
+  TestLevel level = TestLevel::withNodes(kTree);
+  level.nodes = encodeExtended(extendedTree(innerX), tree::TreeFormat::Xnod);
+  level.segs.clear();
+  level.subSectors.clear();
+  return level;
+}
+
+class TreeCli : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::vector<std::pair<const char*, TestLevel>>& levels) {
+    WadBuilder builder("PWAD");
+    for (const auto& [levelName, level] : levels) level.addTo(builder, levelName);
+    return dir.write(name, builder);
+  }
+  ProcessResult run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), VARNEK_TREE_BINARY);
+    return runProcess(arguments);
+  }
+  void SetUp() override {
+    a = write("a.wad", {{"MAP01", TestLevel::withNodes(kTree)}, {"MAP02", TestLevel::withNodes(kTree)}});
+    b = write("b.wad", {{"MAP01", extendedLevel(64)}, {"MAP02", extendedLevel(63)}});
+  }
+  TempDir dir;
+  std::string a, b;
+};
+
+const char* kDifferentReport =
+    "MAP01: vanilla 2 nodes, XNOD 2 nodes: same\n"
+    "MAP02: vanilla 2 nodes, XNOD 2 nodes: 1 difference\n"
+    "  R: partitions differ\n"
+    "    1: node 0 (64, 0) direction (0, 1), right subsector 0, left subsector 1\n"
+    "    2: node 0 (63, 0) direction (0, 1), right subsector 2, left subsector 1\n"
+    "2 levels: 1 same, 1 different, 0 trouble; 1 difference\n";
+
+TEST_F(TreeCli, SameAndDifferentLevelsAcrossFormats) {
+  ProcessResult same = run({"diff", a, dir.file("b"), "map01"});
+  EXPECT_EQ(same.err, "");
+  EXPECT_EQ(same.out, "MAP01: vanilla 2 nodes, XNOD 2 nodes: same\n1 level: 1 same, 0 different, 0 trouble; 0 differences\n");
+  EXPECT_EQ(same.exitStatus, 0);
+
+  ProcessResult different = run({"diff", a, b});
+  EXPECT_EQ(different.err, "");
+  EXPECT_EQ(different.out, kDifferentReport);
+  EXPECT_EQ(different.exitStatus, 1);
+
+  // The same through a range, with options after the operands; quiet keeps
+  // only the status.
+  EXPECT_EQ(run({"diff", a, b, "Map01-MAP02", "--color=never"}).out, kDifferentReport);
+  ProcessResult quiet = run({"diff", "-q", a, b});
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.exitStatus, 1);
+}
+
+TEST_F(TreeCli, TroubleWinsOverDifferences) {
+  ProcessResult result = run({"diff", a, b, "MAP02", "e1m1", "map05-map07"});
+  EXPECT_EQ(result.err,
+            "varnek-tree: a.wad: no level in MAP05-MAP07\n"
+            "varnek-tree: a.wad: E1M1: no level E1M1\n"
+            "varnek-tree: b.wad: E1M1: no level E1M1\n");
+  EXPECT_EQ(result.out,
+            "MAP02: vanilla 2 nodes, XNOD 2 nodes: 1 difference\n"
+            "  R: partitions differ\n"
+            "    1: node 0 (64, 0) direction (0, 1), right subsector 0, left subsector 1\n"
+            "    2: node 0 (63, 0) direction (0, 1), right subsector 2, left subsector 1\n"
+            "E1M1: missing, missing: missing\n"
+            "2 levels: 0 same, 1 different, 1 trouble; 1 difference\n");
+  EXPECT_EQ(result.exitStatus, 2);
+
+  // A vanilla-only level has no GL tree: missing, whatever the loader says why.
+  ProcessResult gl = run({"diff", "--tree=gl", a, a, "MAP01"});
+  EXPECT_EQ(gl.out, "MAP01: missing, missing: missing\n1 level: 0 same, 0 different, 1 trouble; 0 differences\n");
+  EXPECT_NE(gl.err, "");
+  EXPECT_EQ(gl.exitStatus, 2);
+
+  ProcessResult noFile = run({"diff", a, dir.file("nowhere")});
+  EXPECT_EQ(noFile.out, "");
+  EXPECT_EQ(noFile.err, "varnek-tree: cannot open '" + dir.file("nowhere.wad") + "': no such file\n");
+  EXPECT_EQ(noFile.exitStatus, 2);
+}
+
+TEST_F(TreeCli, JsonLinesParseBack) {
+  ProcessResult result = run({"diff", "--format=json", a, b});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 1);
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(result.out);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    ASSERT_FALSE(lines.back().is_discarded()) << line;
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["verdict"], "same");
+  EXPECT_EQ(lines[0]["sides"][1]["format"], "XNOD");
+  EXPECT_EQ(lines[0]["sides"][1]["subsectors"], 3);
+  EXPECT_EQ(lines[1]["level"], "MAP02");
+  EXPECT_EQ(lines[1]["differences"],
+            nlohmann::json::parse(R"([{"path":"R","kind":"partition","nodes":[
+              {"index":0,"x":"64","y":"0","dx":"0","dy":"1","right":{"subsector":0},"left":{"subsector":1}},
+              {"index":0,"x":"63","y":"0","dx":"0","dy":"1","right":{"subsector":2},"left":{"subsector":1}}]}])"));
+  EXPECT_EQ(lines[2],
+            nlohmann::json::parse(R"({"summary":{"levels":2,"same":1,"different":1,"trouble":0,"differences":1}})"));
+}
+
+TEST_F(TreeCli, UsageErrorsHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{}, "missing command"},
+      {{"draw"}, "unknown command 'draw'"},
+      {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
+      {{"diff", "a.wad"}, "missing SET2"},
+      {{"diff", "--format=xml", "a", "b"}, "invalid argument 'xml' for '--format' (valid: text, json)"},
+      {{"diff", "a", "b", "map01-e1m1"},
+       "level range 'map01-e1m1' does not run between two MAPxx or two ExMy names"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "varnek-tree: " + c.message + "\n" + kTryHelp);
+    EXPECT_EQ(result.exitStatus, 2);
+  }
+  ProcessResult version = run({"--version"});
+  EXPECT_EQ(version.out, "varnek-tree " VARNEK_TREE_VERSION "\n");
+  EXPECT_EQ(version.exitStatus, 0);
+  ProcessResult help = run({"diff", "--help"});
+  EXPECT_EQ(help.out.rfind("Usage: varnek-tree diff [OPTIONS] SET1 SET2 [LEVEL...]\n", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace varnek
