@@ -1,0 +1,257 @@
+#include "tree/integrity.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace varnek::tree {
+namespace {
+
+enum Kind : uint8_t {
+  kEmptyTree,
+  kChildRange,
+  kNoDirection,
+  kNodeTwice,
+  kNodeNever,
+  kSubsectorTwice,
+  kSubsectorNever,
+  kSubsectorSegs,
+  kSegVertex,
+  kSegLine,
+  kMiniseg,
+  kPartnerRange,
+  kPartnerMirror,
+  kOpenChain,
+  kKindCount,
+};
+
+// How the count of the findings not shown names them.
+const char* const kKindNames[kKindCount] = {
+    "trees without nodes",
+    "children out of range",
+    "partitions without direction",
+    "nodes reached twice",
+    "nodes never reached",
+    "subsectors reached twice",
+    "subsectors never reached",
+    "subsectors without their segs",
+    "seg vertices out of range",
+    "seg linedefs out of range",
+    "minisegs",
+    "partners out of range",
+    "partners that do not mirror their segs",
+    "subsectors whose segs do not close",
+};
+
+// What a wrecked lump yields is mostly the same fault over and over: a few
+// of each kind tell the story, a count tells the rest.
+constexpr uint64_t kShownPerKind = 20;
+
+class Report {
+ public:
+  explicit Report(Findings* findings) : findings_(findings) {}
+  ~Report() {
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      if (counts_[kind] <= kShownPerKind) continue;
+      findings_->push_back({severities_[kind], "... and " +
+                                                   std::to_string(counts_[kind] - kShownPerKind) +
+                                                   " more " + kKindNames[kind]});
+    }
+  }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  // True when a finding of `kind` will still be shown: the caller builds the
+  // text only then, so a million faults cost no million strings.
+  bool wants(Kind kind, Severity severity) {
+    severities_[kind] = severity;
+    return ++counts_[kind] <= kShownPerKind;
+  }
+  void add(Severity severity, std::string message) {
+    findings_->push_back({severity, std::move(message)});
+  }
+
+ private:
+  Findings* findings_;
+  uint64_t counts_[kKindCount] = {};
+  Severity severities_[kKindCount] = {};
+};
+
+std::string decimal(Fixed value) {
+  const int64_t v = value;
+  const uint64_t magnitude = static_cast<uint64_t>(v < 0 ? -v : v);
+  std::string out = v < 0 ? "-" : "";
+  out += std::to_string(magnitude >> 16);
+  if (const uint64_t fraction = (magnitude & 0xFFFF) * 152587890625ull) {
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016" PRIu64, fraction);
+    std::string part(digits);
+    while (part.back() == '0') part.pop_back();
+    out += "." + part;
+  }
+  return out;
+}
+
+std::string point(const TreeVertex& v) { return "(" + decimal(v.x) + ", " + decimal(v.y) + ")"; }
+
+std::string n(uint64_t value) { return std::to_string(value); }
+
+bool samePosition(const TreeVertex& a, const TreeVertex& b) { return a.x == b.x && a.y == b.y; }
+
+void checkNodes(const Tree& tree, Report& report) {
+  const uint64_t nodes = tree.nodes.size(), subsectors = tree.subsectors.size();
+  for (uint64_t i = 0; i < nodes; ++i) {
+    const TreeNode& node = tree.nodes[i];
+    if (node.dx == 0 && node.dy == 0 && report.wants(kNoDirection, Severity::Error)) {
+      report.add(Severity::Error, "node " + n(i) + ": the partition has no direction (dx = dy = 0)");
+    }
+    for (int side = 0; side < 2; ++side) {
+      const Child& child = node.child[side];
+      const uint64_t limit = child.isSubsector ? subsectors : nodes;
+      if (child.index < limit || !report.wants(kChildRange, Severity::Error)) continue;
+      const char* what = child.isSubsector ? "subsector" : "node";
+      report.add(Severity::Error, "node " + n(i) + ": child " + n(side) + " is " + what + " " +
+                                      n(child.index) + ", but there are " + n(limit) + " " + what +
+                                      "s");
+    }
+  }
+}
+
+void walk(const Tree& tree, Report& report) {
+  const uint64_t nodes = tree.nodes.size(), subsectors = tree.subsectors.size();
+  if (nodes == 0 && subsectors != 1) {
+    if (report.wants(kEmptyTree, Severity::Error)) {
+      report.add(Severity::Error, "the tree has no nodes and " + n(subsectors) +
+                                      " subsectors; a tree without nodes is one subsector");
+    }
+    return;
+  }
+  std::vector<uint8_t> nodeSeen(nodes, 0), subsectorSeen(subsectors, 0);
+  std::vector<Child> stack{rootOf(tree)};
+  while (!stack.empty()) {
+    const Child at = stack.back();
+    stack.pop_back();
+    if (at.isSubsector) {
+      if (at.index >= subsectors) continue;  // reported with the node
+      if (subsectorSeen[at.index]++ && report.wants(kSubsectorTwice, Severity::Error)) {
+        report.add(Severity::Error, "subsector " + n(at.index) + " is reached twice from the root");
+      }
+      continue;
+    }
+    if (at.index >= nodes) continue;
+    if (nodeSeen[at.index]++) {
+      // A second arrival is never followed on, so a cycle ends here.
+      if (report.wants(kNodeTwice, Severity::Error)) {
+        report.add(Severity::Error, "node " + n(at.index) +
+                                        " is reached twice from the root (a cycle or a shared subtree)");
+      }
+      continue;
+    }
+    stack.push_back(tree.nodes[at.index].child[1]);
+    stack.push_back(tree.nodes[at.index].child[0]);
+  }
+  for (uint64_t i = 0; i < nodes; ++i) {
+    if (!nodeSeen[i] && report.wants(kNodeNever, Severity::Error)) {
+      report.add(Severity::Error, "node " + n(i) + " is never reached from the root");
+    }
+  }
+  for (uint64_t i = 0; i < subsectors; ++i) {
+    if (!subsectorSeen[i] && report.wants(kSubsectorNever, Severity::Error)) {
+      report.add(Severity::Error, "subsector " + n(i) + " is never reached from the root");
+    }
+  }
+}
+
+void checkSegs(const Tree& tree, uint32_t lineCount, bool glTree, Report& report) {
+  const uint64_t segs = tree.segs.size(), vertices = tree.vertices.size();
+  for (uint64_t i = 0; i < segs; ++i) {
+    const TreeSeg& seg = tree.segs[i];
+    for (int end = 0; end < 2; ++end) {
+      const uint32_t v = end == 0 ? seg.v1 : seg.v2;
+      if (v >= vertices && report.wants(kSegVertex, Severity::Error)) {
+        report.add(Severity::Error, "seg " + n(i) + ": " + (end == 0 ? "v1" : "v2") + " is vertex " +
+                                        n(v) + ", but there are " + n(vertices) + " vertices");
+      }
+    }
+    if (seg.lineDef == kNoLineDef) {
+      if (!glTree && report.wants(kMiniseg, Severity::Error)) {
+        report.add(Severity::Error,
+                   "seg " + n(i) + " has no linedef (a miniseg), which only GL trees have");
+      }
+    } else if (seg.lineDef >= lineCount && report.wants(kSegLine, Severity::Error)) {
+      report.add(Severity::Error, "seg " + n(i) + ": linedef " + n(seg.lineDef) +
+                                      ", but there are " + n(lineCount) + " lines");
+    }
+    if (seg.partner == kNoPartner) continue;
+    if (seg.partner >= segs) {
+      if (report.wants(kPartnerRange, Severity::Error)) {
+        report.add(Severity::Error, "seg " + n(i) + ": partner is seg " + n(seg.partner) +
+                                        ", but there are " + n(segs) + " segs");
+      }
+      continue;
+    }
+    // Each pair is looked at from its lower seg only, so it is told once.
+    const TreeSeg& other = tree.segs[seg.partner];
+    if (seg.partner < i && other.partner == i) continue;
+    if (seg.v1 >= vertices || seg.v2 >= vertices || other.v1 >= vertices || other.v2 >= vertices) {
+      continue;
+    }
+    const bool mirrored = samePosition(tree.vertices[seg.v1], tree.vertices[other.v2]) &&
+                          samePosition(tree.vertices[seg.v2], tree.vertices[other.v1]);
+    if (!mirrored && report.wants(kPartnerMirror, Severity::Warning)) {
+      report.add(Severity::Warning, "seg " + n(i) + " runs " + point(tree.vertices[seg.v1]) +
+                                        " to " + point(tree.vertices[seg.v2]) + ", but its partner " +
+                                        n(seg.partner) + " runs " + point(tree.vertices[other.v1]) +
+                                        " to " + point(tree.vertices[other.v2]));
+    }
+  }
+}
+
+void checkSubsectors(const Tree& tree, bool glTree, Report& report) {
+  const uint64_t segs = tree.segs.size(), vertices = tree.vertices.size();
+  for (uint64_t i = 0; i < tree.subsectors.size(); ++i) {
+    const TreeSubsector& sub = tree.subsectors[i];
+    const uint64_t first = sub.firstSeg, end = first + sub.segCount;
+    if (sub.segCount == 0) {
+      if (report.wants(kSubsectorSegs, Severity::Error)) {
+        report.add(Severity::Error, "subsector " + n(i) + " has no segs");
+      }
+      continue;
+    }
+    if (end > segs) {
+      if (report.wants(kSubsectorSegs, Severity::Error)) {
+        report.add(Severity::Error, "subsector " + n(i) + ": segs " + n(first) + ".." + n(end - 1) +
+                                        ", but there are " + n(segs) + " segs");
+      }
+      continue;
+    }
+    if (!glTree) continue;
+    // Each seg's end must be the next one's start, the last's the first's.
+    for (uint64_t k = first; k < end; ++k) {
+      const TreeSeg& seg = tree.segs[k];
+      const uint64_t nextIndex = k + 1 < end ? k + 1 : first;
+      const TreeSeg& next = tree.segs[nextIndex];
+      if (seg.v2 >= vertices || next.v1 >= vertices) break;  // reported with the seg
+      if (samePosition(tree.vertices[seg.v2], tree.vertices[next.v1])) continue;
+      if (report.wants(kOpenChain, Severity::Warning)) {
+        report.add(Severity::Warning, "subsector " + n(i) + ": its segs do not close: seg " + n(k) +
+                                          " ends at " + point(tree.vertices[seg.v2]) + ", seg " +
+                                          n(nextIndex) + " starts at " + point(tree.vertices[next.v1]));
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void checkIntegrity(const Tree& tree, uint32_t lineCount, bool glTree, Findings* findings) {
+  Report report(findings);
+  checkNodes(tree, report);
+  walk(tree, report);
+  checkSubsectors(tree, glTree, report);
+  checkSegs(tree, lineCount, glTree, report);
+}
+
+}  // namespace varnek::tree
