@@ -11,6 +11,11 @@ point of the run without any timing.
 
 The shell reports the terminal's mode before the program started, while it
 was stopped, and after it ended, and how it ended.
+
+The program's environment is the test's, with TERM set to `term` (or unset).
+Its standard output may go to a pipe that the test reads as it comes
+("drain") or never reads until the program has ended ("hold"), so that a
+long report fills the pipe and the program waits on it.
 """
 
 import fcntl
@@ -47,7 +52,7 @@ class _Screen(pyte.Screen):
 
 
 class Result:
-    def __init__(self, screen, status, modes, cpr_count, stdout_bytes):
+    def __init__(self, screen, status, modes, cpr_count, stdout_bytes, output_bytes):
         self.screen = screen
         self.status = status          # exit code, or -signal number
         self.mode_before = modes.get("before")
@@ -55,6 +60,7 @@ class Result:
         self.mode_stopped = modes.get("stopped")
         self.cpr_count = cpr_count
         self.stdout_bytes = stdout_bytes
+        self.output_bytes = output_bytes  # everything written to the terminal
 
     @property
     def lines(self):
@@ -69,7 +75,7 @@ class Result:
         return [i for i, line in enumerate(self.screen.display) if text in line]
 
 
-def _child(argv, slave, stdout_path, report_w, control_r):
+def _child(argv, env, slave, stdout_path, stdout_fd, report_w, control_r):
     """The job control shell: runs in the new session."""
     os.setsid()
     fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
@@ -93,18 +99,27 @@ def _child(argv, slave, stdout_path, report_w, control_r):
         os.tcsetpgrp(0, os.getpid())
         # A program that dies of a fault leaves no core file behind.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-        for sig in (signal.SIGTTOU, signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
+        # Python ignores SIGPIPE, and an ignored signal stays ignored across
+        # exec: the program gets the default, as from a login shell.
+        for sig in (signal.SIGTTOU, signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP,
+                    signal.SIGPIPE):
             signal.signal(sig, signal.SIG_DFL)
         if stdout_path is not None:
             fd = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
             os.dup2(fd, 1)
             os.close(fd)
+        if stdout_fd is not None:
+            os.dup2(stdout_fd, 1)
+            os.close(stdout_fd)
         for fd in (slave, report_w, control_r):
             os.close(fd)
         try:
-            os.execv(argv[0], argv)
+            os.execve(argv[0], argv, env)
         finally:
             os._exit(127)
+    # Only the program holds the pipe: its end is seen when the program ends.
+    if stdout_fd is not None:
+        os.close(stdout_fd)
     # The same from this side; once the child has run exec, setpgid fails
     # with EACCES, and that is fine.
     try:
@@ -137,7 +152,8 @@ def _mode(attributes):
 
 
 def run(argv, cols=80, rows=24, typed_before=b"", stdout_path=None,
-        on_request=None, on_stop=None, answer=True, prefill="#"):
+        on_request=None, on_stop=None, answer=True, prefill="#", term="xterm",
+        stdout_pipe=None, on_output=None, env=None):
     """Runs `argv` on a fresh terminal of `cols` x `rows` and returns a Result.
 
     on_request(run, n, row, column) is called at the n-th cursor position
@@ -146,8 +162,19 @@ def run(argv, cols=80, rows=24, typed_before=b"", stdout_path=None,
     unanswered.  With `prefill`, the rest of the cursor's row is filled with
     that character before each answer, so that what the program blanks shows.
     on_stop(run) is called while the program is stopped; it is then brought
-    back to the foreground.
+    back to the foreground.  on_output(run) is called whenever the screen
+    has changed, and may call run.type().  `stdout_pipe` is None, "drain"
+    or "hold"; the bytes of the pipe are the result's stdout_bytes.  `env`
+    adds to the environment.
     """
+    environment = dict(os.environ)
+    environment.pop("TERM", None)
+    if term is not None:
+        environment["TERM"] = term
+    environment.update(env or {})
+    pipe_r = pipe_w = None
+    if stdout_pipe is not None:
+        pipe_r, pipe_w = os.pipe()
     master, slave = os.openpty()
     set_window_size(slave, rows, cols)
     if typed_before:
@@ -160,20 +187,27 @@ def run(argv, cols=80, rows=24, typed_before=b"", stdout_path=None,
             os.close(master)
             os.close(report_r)
             os.close(control_w)
-            _child(argv, slave, stdout_path, report_w, control_r)
+            if pipe_r is not None:
+                os.close(pipe_r)
+            _child(argv, environment, slave, stdout_path, pipe_w, report_w, control_r)
         finally:
             os._exit(126)
     os.close(slave)
     os.close(report_w)
     os.close(control_r)
+    if pipe_w is not None:
+        os.close(pipe_w)
     session = _Session(master, cols, rows, shell)
     try:
         return session.drive(report_r, control_w, on_request, on_stop, answer,
-                             prefill, stdout_path)
+                             prefill, stdout_path, on_output, pipe_r,
+                             stdout_pipe == "drain")
     finally:
         os.close(master)
         os.close(report_r)
         os.close(control_w)
+        if pipe_r is not None:
+            os.close(pipe_r)
         os.waitpid(shell, 0)
 
 
@@ -184,6 +218,7 @@ class _Session:
         self.stream = pyte.ByteStream(self.screen)
         self.shell = shell
         self.pid = None
+        self.output = bytearray()
 
     # What a test may do at a request.
     def type(self, data):
@@ -205,13 +240,15 @@ class _Session:
             line[x] = self.screen.default_char._replace(data=char)
 
     def drive(self, report_r, control_w, on_request, on_stop, answer, prefill,
-              stdout_path):
+              stdout_path, on_output, pipe_r, drain):
         deadline = time.monotonic() + HANG_SECONDS
         modes = {}
         status = None
         handled = 0
         reports = b""
         master_open = True
+        piped = bytearray()
+        pipe_open = pipe_r is not None
         # The run is over when the shell has reported the end and the terminal
         # has been read to its end (the shell's exit closes it).
         while status is None or master_open:
@@ -222,14 +259,23 @@ class _Session:
                 raise AssertionError("the program hung; screen:\n" +
                                      "\n".join(self.screen.display))
             fds = [report_r] + ([self.master] if master_open else [])
+            if pipe_open and drain:
+                fds.append(pipe_r)
             ready, _, _ = select.select(fds, [], [], 1.0)
+            if pipe_open and pipe_r in ready:
+                data = os.read(pipe_r, 65536)
+                piped += data
+                pipe_open = bool(data)
             if self.master in ready:
                 try:
                     data = os.read(self.master, 65536)
                 except OSError:
                     data = b""
                 if data:
+                    self.output += data
                     self.stream.feed(data)
+                    if on_output is not None:
+                        on_output(self)
                 else:
                     master_open = False
             if report_r in ready:
@@ -267,7 +313,15 @@ class _Session:
         if stdout_path is not None:
             with open(stdout_path, "rb") as f:
                 stdout_bytes = f.read()
-        return Result(self.screen, status, modes, handled, stdout_bytes)
+        if pipe_r is not None:
+            # The program has ended: what it left in the pipe is all there is.
+            while pipe_open:
+                data = os.read(pipe_r, 65536)
+                piped += data
+                pipe_open = bool(data)
+            stdout_bytes = bytes(piped)
+        return Result(self.screen, status, modes, handled, stdout_bytes,
+                      bytes(self.output))
 
 
 def mode_flags(mode):

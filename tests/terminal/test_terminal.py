@@ -327,3 +327,145 @@ def test_stop_gives_the_terminal_back_and_continue_takes_it_again(varnek, wads):
     assert len(result.find("NODES Match")) == 2 + LEVELS
     assert "^[" not in "\n".join(result.lines)  # no echo after continue
     assert_mode_restored(result)
+
+
+# Standard output to a pipe -----------------------------------------------------
+#
+# The terminal then belongs to the program at the pipe's other end: varnek
+# sets no mode, reads no key and asks for no cursor position, while its
+# progress lines still show.
+
+BIG_DEPTH = 12  # 2,048 differences, about 280 kB of report: far more than a pipe holds
+
+
+@pytest.fixture(scope="session")
+def big_wads(tmp_path_factory):
+    root = tmp_path_factory.mktemp("big")
+    paths = {key: str(root / (key + ".wad")) for key in ("big", "bigshifted")}
+    wadgen.write_wad(paths["big"], [("MAP01", wadgen.level_lumps(depth=BIG_DEPTH))])
+    wadgen.write_wad(paths["bigshifted"],
+                     [("MAP01", wadgen.level_lumps(depth=BIG_DEPTH, shifted_leaves=True))])
+    return paths
+
+
+def test_piped_to_cat_the_progress_shows_and_no_key_is_taken(varnek, wads, tmp_path):
+    # The keys typed before the run stay in the terminal for whoever reads it
+    # next: here the shell, once the pipeline has ended.
+    left = tmp_path / "left"
+    script = ('"$@" | cat; if read -t 0; then IFS= read -r line; printf %s "$line" > "$LEFT"; fi')
+    result = terminal.run(["/bin/bash", "-c", script, "bash"] + _two_groups(varnek, wads),
+                          rows=40, typed_before=b"\x1bxy\r", env={"LEFT": str(left)})
+    assert result.status == 0
+    assert result.find("Comparing: plain.wad and plain.wad") != []
+    assert levels_shown(result) == ALL + ALL
+    # No status texts: standard output is not the terminal.
+    assert "NODES Match" not in "\n".join(result.lines)
+    assert result.cpr_count == 0
+    assert left.read_bytes() == b"\x1bxy"
+    assert_mode_restored(result)
+
+
+def test_piped_report_is_whole(varnek, wads):
+    result = terminal.run([varnek] + _report_args(wads), stdout_pipe="drain")
+    assert result.status == 2 * DIFFERENCES_PER_LEVEL
+    _check_report(result.stdout_bytes)
+    assert levels_shown(result) == ["MAP01", "MAP02", "MAP01"]
+    assert result.cpr_count == 0
+    assert_mode_restored(result)
+
+
+@pytest.mark.parametrize("key", [b"\x03", b"\x1c"], ids=["ctrl-c", "ctrl-backslash"])
+def test_piped_interrupt_key_still_stops_the_run(varnek, big_wads, key):
+    # Nothing reads the pipe: varnek is still writing MAP01's report when
+    # the key comes, through the terminal's own signals.
+    typed = []
+
+    def interrupt(run):
+        if not typed and levels_shown_in(run.screen) == ["MAP01"]:
+            typed.append(key)
+            run.type(key)
+
+    result = terminal.run([varnek, big_wads["big"], big_wads["bigshifted"]],
+                          stdout_pipe="hold", on_output=interrupt)
+    assert typed == [key]
+    assert result.status == 255
+    assert result.cpr_count == 0
+    assert_mode_restored(result)
+
+
+def levels_shown_in(screen):
+    return [m.group(1) for line in screen.display
+            for m in [re.match(r"  (MAP\d\d)  +:", line)] if m]
+
+
+LESS_ENV = {"LESS": "", "LESSHISTFILE": "-", "LESSKEYIN": "/dev/null", "LESSOPEN": "",
+            "LESSCLOSE": ""}
+
+
+@pytest.mark.parametrize("when", ["after-the-run", "while-it-runs"])
+def test_piped_to_less_the_terminal_is_left_as_it_was(varnek, wads, big_wads, tmp_path, when):
+    # The shell of a pipeline: stty -g before and after, and varnek's own
+    # exit status, which the pipeline's hides.  A line on the terminal marks
+    # the end of varnek's run.
+    script = ('stty -g > "$DIR/before"; '
+              '{ "$@"; echo $? > "$DIR/status"; echo "varnek ended" > /dev/tty; } | less; '
+              'stty -g > "$DIR/after"')
+    if when == "after-the-run":
+        args = [wads["plain"], wads["shifted"]]  # 72 lines of report: more than a screen
+    else:
+        args = [big_wads["big"], big_wads["bigshifted"]]
+    status_file = tmp_path / "status"
+    numbered = re.compile(r" +\d+ ([RL]+:| +\d+ - \()")
+    step = []
+
+    def drive(run):
+        screen = "\n".join(run.screen.display)
+        if not step:
+            ready = status_file.exists() if when == "after-the-run" else re.search(
+                r"\d+ - \(", screen)
+            if ready:
+                step.append("-N")
+                # Line numbers on, and Return for less's message about it:
+                # less must get all three keys.
+                run.type(b"-N\r")
+        elif step == ["-N"] and any(numbered.match(line) for line in run.screen.display):
+            step.append("q")
+            run.type(b"q")
+
+    result = terminal.run(["/bin/sh", "-c", script, "sh", varnek] + args, rows=24,
+                          on_output=drive, env=dict(LESS_ENV, DIR=str(tmp_path)))
+    assert step == ["-N", "q"]
+    assert result.status == 0
+    assert (tmp_path / "after").read_text() == (tmp_path / "before").read_text()
+    assert_mode_restored(result)
+    assert result.cpr_count == 0
+    varnek_status = int(status_file.read_text())
+    if when == "after-the-run":
+        assert varnek_status == 6 * DIFFERENCES_PER_LEVEL
+    else:
+        assert varnek_status == 128 + signal.SIGPIPE  # still writing when less quit
+
+
+# TERM unset or dumb ------------------------------------------------------------
+
+@pytest.mark.parametrize("term", [None, "dumb"], ids=["unset", "dumb"])
+def test_without_a_capable_terminal_no_escape_sequence_is_written(varnek, wads, term):
+    result = terminal.run(_two_groups(varnek, wads), rows=40, term=term)
+    assert result.status == 0
+    assert levels_shown(result) == ALL + ALL
+    assert b"\x1b" not in result.output_bytes
+    assert result.cpr_count == 0
+    assert "NODES Match" not in "\n".join(result.lines)
+    assert_mode_restored(result)
+
+
+def test_without_a_capable_terminal_keys_are_still_read(probe):
+    # No cursor position request to act on: the keys are typed before, and
+    # the probe reads them in the run's mode.
+    result = terminal.run([probe, "keys", "3"], term="dumb", typed_before=b"\x1b[Axq")
+    assert result.status == 0
+    # The first code follows the echo of what was typed before the run.
+    assert re.findall(r"key (0x[0-9a-f]+)", "\n".join(result.lines)) == [
+        "0x415b1b", "0x78", "0x71"]
+    assert result.cpr_count == 0
+    assert_mode_restored(result)
