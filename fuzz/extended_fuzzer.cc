@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   reread(name, tree, tree.format, level);
   reread(name, tree, otherForm(tree.format), level);
+  const bool glTree = tree.format != TreeFormat::Xnod && tree.format != TreeFormat::Znod;
+  fuzz::checkIntegrityAgrees(tree, level.lineCount, glTree);
   fuzz::checkDiffs(tree, pick);
   return 0;
 }

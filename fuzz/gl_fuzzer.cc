@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   reread(tree, level);
+  fuzz::checkIntegrityAgrees(tree, level.lineCount, true);
   fuzz::checkDiffs(tree, pick);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compare/tree_diff.h"
+#include "tree/integrity.h"
 
 namespace varnek::fuzz {
 namespace {
@@ -196,6 +197,17 @@ bool referencesSound(const Tree& tree, uint32_t lineCount, bool glTree) {
     if (seg.partner != tree::kNoPartner && seg.partner >= tree.segs.size()) return false;
   }
   return true;
+}
+
+void checkIntegrityAgrees(const Tree& tree, uint32_t lineCount, bool glTree) {
+  tree::Findings findings;
+  tree::checkIntegrity(tree, lineCount, glTree, &findings);
+  bool sound = referencesSound(tree, lineCount, glTree) &&
+               std::none_of(tree.nodes.begin(), tree.nodes.end(), zeroDirection);
+  if (tree::hasError(findings) == sound) fail();
+  for (const tree::Finding& finding : findings) {
+    if (finding.message.empty()) fail();
+  }
 }
 
 void checkDiffs(const Tree& tree, uint32_t pick) {

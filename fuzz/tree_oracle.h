@@ -24,6 +24,10 @@ void checkOutcome(tree::ReadOutcome outcome, const tree::Findings& findings);
 /// trees: or kNoLineDef), partners inside the seg array or none.
 bool referencesSound(const tree::Tree& tree, uint32_t lineCount, bool glTree);
 
+/// The readers' integrity check (tree/integrity.h) finds an error exactly
+/// when referencesSound fails or a partition has no direction.
+void checkIntegrityAgrees(const tree::Tree& tree, uint32_t lineCount, bool glTree);
+
 /// Runs the diff of `tree` against itself, against a copy whose directions
 /// are reversed (children swapped), scaled and whose points slide along their
 /// lines (no difference may come of these), and against a copy with one

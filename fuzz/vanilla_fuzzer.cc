@@ -40,6 +40,7 @@ void check(const tree::LevelData& level, uint8_t pick) {
       !fuzz::sameTree(tree, reread)) {
     __builtin_trap();
   }
+  fuzz::checkIntegrityAgrees(tree, level.lineCount, false);
   fuzz::checkDiffs(tree, pick);
 }
 
