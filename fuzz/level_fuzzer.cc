@@ -1,0 +1,73 @@
+// A whole level's tree lumps through loadTree, for the normal and the GL
+// tree, whichever formats the lumps' signatures name: the reader choice,
+// the readers and the integrity check together.  A tree loaded Ok must pass
+// the plain reference rules and have every partition a line, and goes
+// through the diff checks of tree_oracle.h; the two trees of the level are
+// also diffed against each other.
+//
+// Input (fuzz_input.h): a pick byte for the diff check, a flags byte (bit 0:
+// a UDMF level), the level head, then SEGS, SSECTORS, NODES, ZNODES,
+// GL_VERT, GL_SEGS, GL_SSECT and GL_NODES as chunks.
+#include <algorithm>
+#include <cstdint>
+
+#include "compare/tree_diff.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/tree_oracle.h"
+#include "tree/load_tree.h"
+
+namespace {
+
+using namespace varnek;
+using tree::LoadStatus;
+
+void checkLoaded(const tree::LoadedTree& loaded, const tree::LevelData& level, bool gl,
+                 uint8_t pick) {
+  const bool error = tree::hasError(loaded.findings);
+  switch (loaded.status) {
+    case LoadStatus::Ok:
+      if (error) __builtin_trap();
+      break;
+    case LoadStatus::Invalid:
+      if (!error) __builtin_trap();
+      return;
+    case LoadStatus::Missing:
+    case LoadStatus::Unsupported:
+      if (loaded.findings.empty()) __builtin_trap();
+      return;
+  }
+  const tree::Tree& tree = loaded.tree;
+  if (!fuzz::referencesSound(tree, level.lineCount, gl)) __builtin_trap();
+  for (const tree::TreeNode& node : tree.nodes) {
+    if (node.dx == 0 && node.dy == 0) __builtin_trap();
+  }
+  fuzz::checkDiffs(tree, pick);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputReader input(ByteSpan(data, size));
+  const uint8_t pick = input.u8();
+  tree::LevelData level;
+  level.name = "MAP01";
+  level.udmf = (input.u8() & 1) != 0;
+  fuzz::readLevelHead(input, &level);
+  for (tree::LumpData* lump : {&level.segs, &level.ssectors, &level.nodes, &level.znodes,
+                               &level.glVert, &level.glSegs, &level.glSsect, &level.glNodes}) {
+    input.chunk(lump);
+  }
+
+  const tree::LoadedTree normal = tree::loadTree(level, tree::TreeKind::Normal);
+  checkLoaded(normal, level, false, pick);
+  const tree::LoadedTree gl = tree::loadTree(level, tree::TreeKind::Gl);
+  checkLoaded(gl, level, true, pick);
+  if (normal.status == LoadStatus::Ok && gl.status == LoadStatus::Ok) {
+    tree::TreeDiff diff;
+    tree::diffTrees(normal.tree, gl.tree, &diff);
+    if (diff.pairsCompared > std::min(normal.tree.nodes.size(), gl.tree.nodes.size())) {
+      __builtin_trap();
+    }
+  }
+  return 0;
+}
