@@ -6,7 +6,15 @@
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "testing/udmf_writer.h"
 #include "testing/wad_builder.h"
+#include "tree/load_tree.h"
+#ifndef _WIN32
+#include <cstdlib>
+#include <filesystem>
+
+#include "testing/run_process.h"
+#endif
 
 namespace varnek::tree {
 namespace {
@@ -317,6 +325,64 @@ TEST(LevelIndex, ReadsAUdmfLevelAndAGlLevelMarker) {
   EXPECT_EQ(findings[0].severity, Severity::Error);
   EXPECT_EQ(findings[0].message, "MAP01 TEXTMAP line 1: vertex 0 has no y");
 }
+
+#ifndef _WIN32
+// Freedoom's MAP01 renamed LONGMAP1, too long for a GL_ marker: glbsp writes
+// GL_LEVEL with a LEVEL= line, in the WAD or in a .gwa of its own, and zdbsp
+// writes the cut GL_LONGM.  Each finds its level, and its tree loads.
+TEST(LevelIndex, FindsTheGlLumpsOfALongNameAsTheBuildersWriteThem) {
+  const char* freedoom = std::getenv("FREEDOOM_DIR");
+  const std::string source =
+      std::string(freedoom ? freedoom : "/usr/share/games/doom") + "/freedoom2.wad";
+  if (!std::filesystem::exists(source) || !std::filesystem::exists("/usr/bin/glbsp") ||
+      !std::filesystem::exists("/usr/bin/zdbsp")) {
+    GTEST_SKIP() << "needs freedoom2.wad, glbsp and zdbsp";
+  }
+  testing::BinaryLevel map01;
+  std::string error;
+  ASSERT_TRUE(testing::readBinaryLevel(source, "MAP01", &map01, &error)) << error;
+  TempDir dir;
+  WadBuilder input;
+  input.lump("LONGMAP1")
+      .lump("THINGS", map01.things)
+      .lump("LINEDEFS", map01.lineDefs)
+      .lump("SIDEDEFS", map01.sideDefs)
+      .lump("VERTEXES", map01.vertexes)
+      .lump("SECTORS", map01.sectors);
+  const std::string in = dir.write("long.wad", input);
+  struct Build {
+    std::vector<std::string> command;
+    std::string spec;
+    const char* marker;
+    size_t glWad;
+  } builds[] = {
+      {{"/usr/bin/glbsp", in, "-o", dir.file("gl.wad")}, dir.file("gl.wad"), "GL_LEVEL", 0},
+      {{"/usr/bin/glbsp", in, "-o", dir.file("gl.gwa")}, in + "+" + dir.file("gl.gwa"), "GL_LEVEL", 1},
+      {{"/usr/bin/zdbsp", "-g", "-o", dir.file("zd.wad"), in}, dir.file("zd.wad"), "GL_LONGM", 0},
+  };
+  for (const Build& build : builds) {
+    SCOPED_TRACE(build.spec);
+    const testing::ProcessResult run = testing::runProcess(build.command);
+    ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+    WadSet set;
+    ASSERT_TRUE(openWadSet(build.spec, PathSyntax::Posix, &set, &error)) << error;
+    Findings findings;
+    const std::vector<LevelRef> levels = indexLevels(set, &findings);
+    EXPECT_TRUE(findings.empty());
+    ASSERT_EQ(levels.size(), 1u);
+    const LumpRef& marker = levels[0].lump(LumpRole::GlMarker);
+    ASSERT_TRUE(marker.present());
+    EXPECT_EQ(std::string(marker.entry->name, strnlen(marker.entry->name, 8)), build.marker);
+    EXPECT_EQ(marker.wad, set.wads[build.glWad].get());
+    LevelData data;
+    ASSERT_TRUE(readLevelData(levels[0], &data, &findings));
+    const LoadedTree gl = loadTree(data, TreeKind::Gl);
+    EXPECT_EQ(gl.status, LoadStatus::Ok);
+    EXPECT_EQ(gl.tree.format, TreeFormat::GlV2);
+    EXPECT_TRUE(gl.findings.empty()) << gl.findings[0].message;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace varnek::tree
