@@ -242,7 +242,9 @@ TEST_F(Run, NoFailureTotalsZero) {
   for (const Case& c : cases) {
     captured.err.clear();
     EXPECT_EQ(run(c.arguments), c.total) << c.arguments.back();
-    if (c.err) EXPECT_EQ(captured.err, kBanner + std::string(c.err)) << c.arguments.back();
+    if (c.err) {
+      EXPECT_EQ(captured.err, kBanner + std::string(c.err)) << c.arguments.back();
+    }
   }
 }
 
