@@ -282,8 +282,9 @@ bool udmfFixed(std::string_view text, Fixed* value) {
   return true;
 }
 
-bool parseTextMap(ByteSpan text, TextMap* map, std::string* error) {
-  *map = TextMap{};
+namespace {
+
+bool parseInto(ByteSpan text, TextMap* map, std::string* error) {
   Lexer lexer(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   // One loop over a flat grammar (assignments at the top or inside one level
   // of blocks), so deep input cannot deepen anything here.
@@ -352,6 +353,16 @@ bool parseTextMap(ByteSpan text, TextMap* map, std::string* error) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool parseTextMap(ByteSpan text, TextMap* map, std::string* error) {
+  *map = TextMap{};
+  if (parseInto(text, map, error)) return true;
+  // Half a map would pass for a whole one.
+  *map = TextMap{};
+  return false;
 }
 
 }  // namespace varnek::tree

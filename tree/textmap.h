@@ -36,7 +36,8 @@ struct TextMap {
 /// Parses `text` into `map` (replaced).  Returns false with `error` naming
 /// the line and the fault on any syntax error, a vertex coordinate outside
 /// -32768..32767 or not a number, a missing x, y, v1 or v2, or a v1 or v2
-/// that names no vertex.  Linear in the size of the text; uses no recursion.
+/// that names no vertex; `map` is then empty.  Linear in the size of the
+/// text; uses no recursion.
 bool parseTextMap(ByteSpan text, TextMap* map, std::string* error);
 
 /// A UDMF decimal (or integer) as zdbsp turns it into 16.16: the nearest

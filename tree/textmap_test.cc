@@ -139,6 +139,7 @@ TEST(TextMap, RefusesBrokenTextWithTheLineAndTheFault) {
     std::string error;
     EXPECT_FALSE(parseTextMap(spanOf(c.text), &map, &error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_TRUE(map.vertices.empty() && map.lines.empty()) << c.text;
   }
 }
 
