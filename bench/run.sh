@@ -12,15 +12,19 @@
 # the generated cases.  Needs hyperfine, strace, python3 and GNU time
 # (/usr/bin/time); the freedoom2 case also needs the freedoom and zdbsp
 # packages and is skipped without them.  Inputs are built in a temporary
-# folder, removed at the end.
+# folder, removed at the end.  Beside varnek's ratio to cat it prints the
+# ratios of the two floor programs to cat (rd/cat: only varnek's reads;
+# dec/cat: its reads and its decoding) and varnek's ratio to each (v/rd,
+# v/dec).  On a shared machine, pin it to one core: taskset -c N bench/run.sh.
 set -eu
 
 build=${1:-build}
 scales=${2:-"1 2 4 8"}
 here=$(cd "$(dirname "$0")" && pwd)
 cmake -S "$here/.." -B "$build" -G Ninja -DVARNEK_BENCHMARKS=ON -DVARNEK_STATIC_RUNTIME=ON >/dev/null
-cmake --build "$build" --target varnek make_inputs >/dev/null
+cmake --build "$build" --target varnek make_inputs floor >/dev/null
 varnek=$(cd "$build" && pwd)/varnek
+floor=$(cd "$build" && pwd)/bench/floor
 make_inputs=$(cd "$build" && pwd)/bench/make_inputs
 freedoom2=/usr/share/games/doom/freedoom2.wad
 runs=${VARNEK_BENCH_RUNS:-30}
@@ -66,27 +70,60 @@ median_of() {
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$@"
 }
 
-printf '%-20s %9s %10s %8s %7s %11s %11s %9s %8s\n' \
-  case input_MB varnek_ms cat_ms ratio bytes_read bytes_need read/need peak_MB
+# ---- The floor programs beside cat ------------------------------------------
+# bench/floor replays varnek's own file calls on the case (traced once, see
+# bench/read_plan.py): `floor read` makes only those calls, `floor decode`
+# also decodes every record varnek keeps.  varnek, cat and both floors run
+# in rounds of five runs each, one after another, so that the load of a
+# shared machine falls on all four alike; the medians are over all rounds.
+# Sets v, c, fr and fd (seconds).
+side_by_side() {
+  spec1=$1 spec2=$2
+  shift 2
+  strace -f -qq -e trace=openat,lseek,read,close -o "$work/plan_trace" "$varnek" "$spec1" \
+    "$spec2" > /dev/null 2>&1 || true
+  python3 "$here/read_plan.py" "$work/plan_trace" "$spec1" "$spec2" > "$work/plan"
+  rounds=$(( (runs + 4) / 5 ))
+  round=0
+  while [ "$round" -lt "$rounds" ]; do
+    hyperfine -N -w 1 -r 5 --export-json "$work/h$round.json" --output=null -i \
+      "$varnek $spec1 $spec2" "cat $*" "$floor read $work/plan" "$floor decode $work/plan" \
+      > /dev/null 2>&1
+    round=$((round + 1))
+  done
+  set -- $(python3 -c '
+import json, statistics, sys
+times = [[], [], [], []]
+for path in sys.argv[1:]:
+    for k, result in enumerate(json.load(open(path))["results"]):
+        times[k].extend(result["times"])
+print(" ".join(str(statistics.median(t)) for t in times))
+' "$work"/h*.json)
+  v=$1 c=$2 fr=$3 fd=$4
+  rm -f "$work"/h*.json
+}
+# ---- End of the floor programs -----------------------------------------------
+
+printf '%-20s %9s %10s %8s %7s %7s %7s %7s %7s %11s %11s %9s %8s\n' \
+  case input_MB varnek_ms cat_ms ratio rd/cat dec/cat v/rd v/dec bytes_read bytes_need \
+  read/need peak_MB
 measure() {
   label=$1 spec1=$2 spec2=$3
   shift 3
   # "$@": the files cat reads, each once
-  hyperfine -N -w 3 -r "$runs" --export-json "$work/h.json" --output=null -i \
-    "$varnek $spec1 $spec2" "cat $*" > /dev/null 2>&1
-  v=$(median_of "$work/h.json" 0)
-  c=$(median_of "$work/h.json" 1)
+  side_by_side "$spec1" "$spec2" "$@"
   size=$(cat "$@" | wc -c)
   read=$(bytes_read "$spec1" "$spec2")
   need=$(python3 "$here/wad_needs.py" "$spec1" "$spec2")
   peak=$(peak_kib "$spec1" "$spec2")
   python3 -c '
 import sys
-label, size, v, c, read, need, peak = sys.argv[1:]
-v, c = float(v), float(c)
-print("%-20s %9.1f %10.2f %8.2f %7.2f %11d %11d %9.3f %8.1f" % (label, int(size) / 1e6,
-      v * 1e3, c * 1e3, v / c, int(read), int(need), int(read) / int(need), int(peak) / 1024))
-' "$label" "$size" "$v" "$c" "$read" "$need" "$peak"
+label, size, v, c, fr, fd, read, need, peak = sys.argv[1:]
+v, c, fr, fd = float(v), float(c), float(fr), float(fd)
+print("%-20s %9.1f %10.2f %8.2f %7.2f %7.2f %7.2f %7.2f %7.2f %11d %11d %9.3f %8.1f" % (
+      label, int(size) / 1e6, v * 1e3, c * 1e3, v / c, fr / c, fd / c, v / fr, v / fd,
+      int(read), int(need), int(read) / int(need), int(peak) / 1024))
+' "$label" "$size" "$v" "$c" "$fr" "$fd" "$read" "$need" "$peak"
 }
 
 cd "$work"
