@@ -1,0 +1,100 @@
+#include "varnek_tree/level_sides.h"
+
+#include <utility>
+
+#include "render/tree_report.h"
+
+namespace varnek::cli {
+namespace {
+
+void lockMutex(void* context) { static_cast<std::mutex*>(context)->lock(); }
+void unlockMutex(void* context) { static_cast<std::mutex*>(context)->unlock(); }
+
+tree::SideStatus sideStatus(tree::LoadStatus status) {
+  switch (status) {
+    case tree::LoadStatus::Ok: return tree::SideStatus::Ok;
+    case tree::LoadStatus::Missing: return tree::SideStatus::Missing;
+    case tree::LoadStatus::Unsupported: return tree::SideStatus::Unsupported;
+    case tree::LoadStatus::Invalid: return tree::SideStatus::Invalid;
+  }
+  return tree::SideStatus::Invalid;
+}
+
+}  // namespace
+
+tree::ReadLock OpenedSet::readLock() const { return tree::ReadLock{readMutex.get(), lockMutex, unlockMutex}; }
+
+bool openSet(const std::string& spec, PathSyntax syntax, OpenedSet* opened, std::string* err) {
+  std::string error;
+  if (!tree::openWadSet(spec, syntax, &opened->set, &error)) {
+    *err += std::string(kProgram) + ": ";
+    render::appendPrintable(error, err);
+    *err += '\n';
+    return false;
+  }
+  tree::Findings warnings;
+  opened->levels = tree::indexLevels(opened->set, &warnings);
+  for (const tree::Finding& finding : warnings) appendFindingLine(opened->set.displayName, finding, err);
+  return true;
+}
+
+bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<tree::LevelRef>& levels,
+                const std::string& setName, std::vector<std::string>* names, std::string* err) {
+  std::vector<std::string> available;
+  available.reserve(levels.size());
+  for (const tree::LevelRef& level : levels) available.push_back(level.name);
+  if (selectors.empty()) {
+    *names = std::move(available);
+    return true;
+  }
+  bool ok = true;
+  for (const LevelSelector& selector : selectors) {
+    if (!selector.isRange()) {
+      names->push_back(selector.first);
+      continue;
+    }
+    std::vector<size_t> taken = selectRange(selector, available);
+    if (taken.empty()) {
+      *err += std::string(kProgram) + ": ";
+      render::appendPrintable(setName, err);
+      *err += ": no level in " + selector.first + "-" + selector.last + "\n";
+      ok = false;
+    }
+    for (size_t position : taken) names->push_back(available[position]);
+  }
+  return ok;
+}
+
+void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind,
+              tree::SideResult* side) {
+  side->set = opened.set.displayName;
+  side->findings.clear();
+  side->tree = tree::Tree{};
+  const tree::LevelRef* ref = tree::findLevel(opened.levels, name);
+  if (ref == nullptr) {
+    side->status = tree::SideStatus::Missing;
+    side->findings.push_back({tree::Severity::Error, "no level " + name});
+    return;
+  }
+  tree::LevelData data;
+  if (!tree::readLevelData(*ref, &data, &side->findings, opened.readLock())) {
+    side->status = tree::SideStatus::Invalid;
+    return;
+  }
+  tree::LoadedTree loaded = tree::loadTree(data, kind);
+  side->status = sideStatus(loaded.status);
+  for (tree::Finding& finding : loaded.findings) side->findings.push_back(std::move(finding));
+  side->tree = std::move(loaded.tree);
+}
+
+void appendFindingLine(const std::string& set, const tree::Finding& finding, std::string* err) {
+  *err += kProgram;
+  *err += ": ";
+  render::appendPrintable(set, err);
+  *err += ": ";
+  if (finding.severity == tree::Severity::Warning) *err += "warning: ";
+  render::appendPrintable(finding.message, err);
+  *err += '\n';
+}
+
+}  // namespace varnek::cli

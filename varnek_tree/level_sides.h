@@ -1,0 +1,56 @@
+// What the verbs of varnek-tree share about their input: sets opened and
+// indexed, the levels picked by the LEVEL arguments, and one level's tree
+// read from a set, safely from several threads at once.
+#ifndef VARNEK_VARNEK_TREE_LEVEL_SIDES_H
+#define VARNEK_VARNEK_TREE_LEVEL_SIDES_H
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "compare/level_result.h"
+#include "tree/level_index.h"
+#include "tree/load_tree.h"
+#include "tree/wad_set.h"
+#include "varnek_tree/level_range.h"
+#include "wad/file_spec.h"
+
+namespace varnek::cli {
+
+inline constexpr const char* kProgram = "varnek-tree";
+
+/// One set, its levels, and the lock that its reads share: the WadFiles of
+/// a set hold one stream each, and two reads of one stream must not run at
+/// once (tree/level_index.h).
+struct OpenedSet {
+  tree::WadSet set;
+  std::vector<tree::LevelRef> levels;
+  std::unique_ptr<std::mutex> readMutex = std::make_unique<std::mutex>();
+
+  tree::ReadLock readLock() const;
+};
+
+/// Opens and indexes `spec` into `opened`; the indexing's warnings and any
+/// failure to open go to `err` as lines "varnek-tree: ...".  False when the
+/// set did not open.
+bool openSet(const std::string& spec, PathSyntax syntax, OpenedSet* opened, std::string* err);
+
+/// The level names that `selectors` take of `levels` (all of them when it is
+/// empty), in order.  False, with a line in `err` for each, when a range
+/// takes no level; the other names are still given.
+bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<tree::LevelRef>& levels,
+                const std::string& setName, std::vector<std::string>* names, std::string* err);
+
+/// Reads level `name`'s tree of `kind` from `opened` into `side` (its set
+/// name too), under the set's lock for the file reads only.  May run on
+/// several threads at once, for one set or several.
+void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind,
+              tree::SideResult* side);
+
+/// Appends "varnek-tree: <set>: [warning: ]<message>\n".
+void appendFindingLine(const std::string& set, const tree::Finding& finding, std::string* err);
+
+}  // namespace varnek::cli
+
+#endif
