@@ -36,7 +36,7 @@ std::vector<Node> baseTree() {
 // other lengths and orientations (children swapped to match), other leaves.
 std::vector<Node> sameTreeStoredDifferently() {
   return {
-      makeNode(256, 64, -32, 0, leaf(4), leaf(2)),  // the east half's node, reversed
+      makeNode(256, 64, -32, 0, leaf(3), leaf(2)),  // the east half's node, reversed
       makeNode(0, 512, 0, -8, leaf(1), leaf(0)),     // the west half's node, reversed
       makeNode(64, 32, 0, 16, 0, 1),                 // root
   };
