@@ -76,29 +76,15 @@ struct WalkStep {
   bool leftTurn;
 };
 
-// Kept out of the walk's loop, which stays small for the common case of
-// matching pairs.
-[[gnu::noinline]] void report(ClassicDifferenceSink sink, ClassicDifferenceKind kind,
-                              const std::string& path, const WalkStep& step) {
-  ClassicDifference difference;
+// Hands `difference` to the sink for the pair at `step`; kept out of the
+// walk's loop, which stays small for the common case of matching pairs.
+[[gnu::noinline]] void report(ClassicDifferenceSink sink, ClassicDifference& difference,
+                              ClassicDifferenceKind kind, const std::string& path,
+                              const WalkStep& step) {
   difference.kind = kind;
   difference.path = std::string_view(path.data(), step.depth);
   difference.reference1 = step.a;
   difference.reference2 = step.b;
-  sink.take(sink.context, difference);
-}
-
-[[gnu::noinline]] void reportPartition(ClassicDifferenceSink sink, const std::string& path,
-                                       const WalkStep& step, const Node& node1, const Node& node2,
-                                       const NearMiss& nearMiss) {
-  ClassicDifference difference;
-  difference.kind = ClassicDifferenceKind::Partition;
-  difference.path = std::string_view(path.data(), step.depth);
-  difference.reference1 = step.a;
-  difference.reference2 = step.b;
-  difference.node1 = canonicalForm(node1);
-  difference.node2 = canonicalForm(node2);
-  difference.nearMiss = nearMiss;
   sink.take(sink.context, difference);
 }
 
@@ -125,8 +111,10 @@ int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vecto
   // descent is pending, and 64 covers the depth of any balanced tree.
   std::vector<WalkStep> pending;
   pending.reserve(64);
-  // Clear except between a near miss and the report of its pair.
-  NearMiss nearMiss;
+  // One record for the whole walk, filled in for each difference: the
+  // report of many costs no more than their texts.  Its near miss is clear
+  // except between a near miss and the report of its pair.
+  ClassicDifference difference;
   int32_t differences = 0;
 
   for (WalkStep step{a, b, 0, false};;) {
@@ -134,19 +122,19 @@ int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vecto
     const bool leaf1 = (step.a & kSubSectorBit) != 0;
     const bool leaf2 = (step.b & kSubSectorBit) != 0;
     if (leaf1 != leaf2) {
-      report(sink, ClassicDifferenceKind::LeafAgainstNode, path, step);
+      report(sink, difference, ClassicDifferenceKind::LeafAgainstNode, path, step);
       ++differences;
     } else if (leaf1) {
       // Two subsectors always match.
     } else if (seen1[step.a] || seen2[step.b]) {
-      report(sink, ClassicDifferenceKind::ReachedTwice, path, step);
+      report(sink, difference, ClassicDifferenceKind::ReachedTwice, path, step);
       ++differences;
     } else {
       seen1[step.a] = 1;
       seen2[step.b] = 1;
       const Node& p = nodes1[step.a];
       const Node& q = nodes2[step.b];
-      if (partitionsMatch(p, q, nearMiss)) {
+      if (partitionsMatch(p, q, difference.nearMiss)) {
         // The canonical right child: child[1] when normalizing would
         // reverse the direction.
         const int right1 = isReversed(p), right2 = isReversed(q);
@@ -155,8 +143,10 @@ int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vecto
         step = {p.child[right1], q.child[right2], step.depth + 1, false};
         continue;
       }
-      reportPartition(sink, path, step, p, q, nearMiss);
-      nearMiss.found = false;
+      difference.node1 = canonicalForm(p);
+      difference.node2 = canonicalForm(q);
+      report(sink, difference, ClassicDifferenceKind::Partition, path, step);
+      difference.nearMiss.found = false;
       ++differences;
     }
     if (pending.empty()) break;

@@ -64,7 +64,8 @@ struct ClassicDifference {
   int32_t reference1 = 0;
   int32_t reference2 = 0;
   /// Partition only: both nodes in canonical form, and the near miss that
-  /// the comparison of their lines met, if any.
+  /// the comparison of their lines met, if any.  Other kinds leave the
+  /// nodes unspecified and carry no near miss.
   Node node1;
   Node node2;
   NearMiss nearMiss;
