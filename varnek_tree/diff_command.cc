@@ -1,127 +1,37 @@
 #include "varnek_tree/diff_command.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "compare/level_result.h"
 #include "render/json_report.h"
 #include "render/out_buffer.h"
 #include "render/tree_report.h"
-#include "tree/level_index.h"
-#include "tree/wad_set.h"
+#include "varnek_tree/level_sides.h"
+#include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/progress_bar.h"
 
 namespace varnek::cli {
 namespace {
 
-constexpr const char* kProgram = "varnek-tree";
-
-// The progress line on a terminal's standard error: written over in place,
-// and blanked before anything else reaches the screen.
-struct Progress {
-  const Io* io = nullptr;
-  bool enabled = false;
-  size_t shown = 0;
-
-  void show(const std::string& level, size_t number, size_t total) {
-    if (!enabled) return;
-    std::string line = "\r";
-    render::appendPrintable(level, &line);
-    line += " (" + std::to_string(number) + "/" + std::to_string(total) + ")";
-    size_t length = line.size() - 1;
-    if (length < shown) line.append(shown - length, ' ');
-    shown = length;
-    writeErr(*io, line);
-  }
-  void clear() {
-    if (!enabled || shown == 0) return;
-    writeErr(*io, "\r" + std::string(shown, ' ') + "\r");
-    shown = 0;
-  }
-};
-
 struct OutContext {
   const Io* io;
-  Progress* progress;
+  ProgressBar* progress;
   bool failed = false;
 };
 
 void flushOut(void* raw, const char* data, size_t size) {
   auto* context = static_cast<OutContext*>(raw);
-  context->progress->clear();
+  clearProgress(context->progress);
   if (context->failed || context->io->out == nullptr) return;
   if (!context->io->out(context->io->outContext, data, size)) context->failed = true;
 }
 
-void appendFindingLine(const std::string& set, const tree::Finding& finding, std::string* err) {
-  *err += kProgram;
-  *err += ": ";
-  render::appendPrintable(set, err);
-  *err += ": ";
-  if (finding.severity == tree::Severity::Warning) *err += "warning: ";
-  render::appendPrintable(finding.message, err);
-  *err += '\n';
-}
-
-tree::SideStatus sideStatus(tree::LoadStatus status) {
-  switch (status) {
-    case tree::LoadStatus::Ok: return tree::SideStatus::Ok;
-    case tree::LoadStatus::Missing: return tree::SideStatus::Missing;
-    case tree::LoadStatus::Unsupported: return tree::SideStatus::Unsupported;
-    case tree::LoadStatus::Invalid: return tree::SideStatus::Invalid;
-  }
-  return tree::SideStatus::Invalid;
-}
-
-void readSide(const std::vector<tree::LevelRef>& levels, const std::string& name, tree::TreeKind kind,
-              tree::SideResult* side) {
-  side->findings.clear();
-  side->tree = tree::Tree{};
-  const tree::LevelRef* ref = tree::findLevel(levels, name);
-  if (ref == nullptr) {
-    side->status = tree::SideStatus::Missing;
-    side->findings.push_back({tree::Severity::Error, "no level " + name});
-    return;
-  }
-  tree::LevelData data;
-  if (!tree::readLevelData(*ref, &data, &side->findings)) {
-    side->status = tree::SideStatus::Invalid;
-    return;
-  }
-  tree::LoadedTree loaded = tree::loadTree(data, kind);
-  side->status = sideStatus(loaded.status);
-  for (tree::Finding& finding : loaded.findings) side->findings.push_back(std::move(finding));
-  side->tree = std::move(loaded.tree);
-}
-
-// The level names to compare, in order; false (with messages in `err`) when
-// a range takes no level of the first set.
-bool pickLevels(const DiffOptions& options, const std::vector<tree::LevelRef>& levels,
-                const std::string& setName, std::vector<std::string>* names, std::string* err) {
-  std::vector<std::string> available;
-  available.reserve(levels.size());
-  for (const tree::LevelRef& level : levels) available.push_back(level.name);
-  if (options.levels.empty()) {
-    *names = std::move(available);
-    return true;
-  }
-  bool ok = true;
-  for (const LevelSelector& selector : options.levels) {
-    if (!selector.isRange()) {
-      names->push_back(selector.first);
-      continue;
-    }
-    std::vector<size_t> taken = selectRange(selector, available);
-    if (taken.empty()) {
-      *err += std::string(kProgram) + ": ";
-      render::appendPrintable(setName, err);
-      *err += ": no level in " + selector.first + "-" + selector.last + "\n";
-      ok = false;
-    }
-    for (size_t position : taken) names->push_back(available[position]);
-  }
-  return ok;
-}
+// One level in flight: compared on a worker, handed to the report in order.
+struct Slot {
+  tree::LevelResult result;  // reused, so that its vectors keep their room
+  std::string err;           // the level's findings, for standard error
+};
 
 }  // namespace
 
@@ -136,35 +46,20 @@ bool useColor(ColorMode mode, const Io& io) {
 
 int runDiff(const DiffOptions& options, const Io& io) {
   std::string err;
-  tree::WadSet sets[2];
+  OpenedSet sets[2];
   bool opened = true;
-  for (int i = 0; i < 2; ++i) {
-    std::string error;
-    if (!tree::openWadSet(options.sets[i], io.syntax, &sets[i], &error)) {
-      err += std::string(kProgram) + ": ";
-      render::appendPrintable(error, &err);
-      err += '\n';
-      opened = false;
-    }
-  }
+  for (int i = 0; i < 2; ++i) opened = openSet(options.sets[i], io.syntax, &sets[i], &err) && opened;
   if (!opened) {
     writeErr(io, err);
     return 2;
   }
-
-  std::vector<tree::LevelRef> levels[2];
-  for (int i = 0; i < 2; ++i) {
-    tree::Findings warnings;
-    levels[i] = tree::indexLevels(sets[i], &warnings);
-    for (const tree::Finding& finding : warnings) appendFindingLine(sets[i].displayName, finding, &err);
-  }
+  for (OpenedSet& set : sets) indexSet(&set, &err);
   std::vector<std::string> names;
-  bool trouble = !pickLevels(options, levels[0], sets[0].displayName, &names, &err);
+  bool trouble = !pickLevels(options.levels, sets[0].levels, sets[0].set.displayName, &names, &err);
   writeErr(io, err);
 
-  Progress progress;
-  progress.io = &io;
-  progress.enabled = io.errIsTerminal;
+  ProgressBar progress;
+  startProgress(&progress, io, names.size(), steadySeconds());
   OutContext outContext{&io, &progress};
   render::OutBuffer out;
   out.flush = flushOut;
@@ -172,29 +67,29 @@ int runDiff(const DiffOptions& options, const Io& io) {
   render::TextStyle style{useColor(options.color, io)};
   bool json = options.format == ReportFormat::Json;
 
+  const unsigned jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
+  std::vector<Slot> slots(orderedSlots(jobs));
   tree::RunSummary summary;
-  tree::LevelResult result;  // reused, so that its vectors keep their room
-  for (size_t k = 0; k < names.size(); ++k) {
-    progress.show(names[k], k + 1, names.size());
-    result.level = names[k];
-    for (int i = 0; i < 2; ++i) {
-      result.sides[i].set = sets[i].displayName;
-      readSide(levels[i], names[k], options.trees[i], &result.sides[i]);
-    }
-    tree::decideLevel(&result);
-    tree::countLevel(result, &summary);
-
-    err.clear();
-    render::writeFindingsText(kProgram, result, &err);
-    if (!err.empty()) {
-      progress.clear();
-      writeErr(io, err);
+  auto work = [&](size_t s, size_t k) {
+    Slot& slot = slots[s];
+    slot.result.level = names[k];
+    for (int i = 0; i < 2; ++i) readSide(sets[i], names[k], options.trees[i], &slot.result.sides[i]);
+    tree::decideLevel(&slot.result);
+    slot.err.clear();
+    render::writeFindingsText(kProgram, slot.result, &slot.err);
+  };
+  auto emit = [&](size_t s, size_t k) {
+    Slot& slot = slots[s];
+    tree::countLevel(slot.result, &summary);
+    if (!slot.err.empty()) {
+      clearProgress(&progress);
+      writeErr(io, slot.err);
     }
     if (!options.quiet) {
       if (json) {
-        render::writeLevelJson(result, &out);
+        render::writeLevelJson(slot.result, &out);
       } else {
-        render::writeLevelText(result, style, &out);
+        render::writeLevelText(slot.result, style, &out);
       }
       // On a terminal each level shows as soon as it is done; otherwise the
       // report leaves in large pieces.
@@ -204,7 +99,10 @@ int runDiff(const DiffOptions& options, const Io& io) {
         render::mayFlush(&out);
       }
     }
-  }
+    showProgress(&progress, k + 1, steadySeconds());
+  };
+  runOrdered(names.size(), jobs, work, emit);
+
   if (!options.quiet) {
     if (json) {
       render::writeSummaryJson(summary, &out);
@@ -213,7 +111,7 @@ int runDiff(const DiffOptions& options, const Io& io) {
     }
   }
   render::flushAll(&out);
-  progress.clear();
+  clearProgress(&progress);
   if (outContext.failed) {
     writeErr(io, std::string(kProgram) + ": write error on standard output\n");
     return 2;

@@ -32,10 +32,13 @@ bool openSet(const std::string& spec, PathSyntax syntax, OpenedSet* opened, std:
     *err += '\n';
     return false;
   }
+  return true;
+}
+
+void indexSet(OpenedSet* opened, std::string* err) {
   tree::Findings warnings;
   opened->levels = tree::indexLevels(opened->set, &warnings);
   for (const tree::Finding& finding : warnings) appendFindingLine(opened->set.displayName, finding, err);
-  return true;
 }
 
 bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<tree::LevelRef>& levels,

@@ -31,10 +31,13 @@ struct OpenedSet {
   tree::ReadLock readLock() const;
 };
 
-/// Opens and indexes `spec` into `opened`; the indexing's warnings and any
-/// failure to open go to `err` as lines "varnek-tree: ...".  False when the
-/// set did not open.
+/// Opens `spec` into `opened`; false, with a line "varnek-tree: ..." in
+/// `err`, when it does not open.
 bool openSet(const std::string& spec, PathSyntax syntax, OpenedSet* opened, std::string* err);
+
+/// Indexes the levels of an opened set; the oddities found go to `err` as
+/// lines "varnek-tree: <set>: warning: ...".
+void indexSet(OpenedSet* opened, std::string* err);
 
 /// The level names that `selectors` take of `levels` (all of them when it is
 /// empty), in order.  False, with a line in `err` for each, when a range

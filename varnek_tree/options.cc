@@ -8,13 +8,14 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion };
+enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kJobs };
 
 const option kOptions[] = {
     {"tree", required_argument, nullptr, kTree},
     {"format", required_argument, nullptr, kFormat},
     {"color", optional_argument, nullptr, kColor},
     {"quiet", no_argument, nullptr, 'q'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -38,8 +39,9 @@ bool treeKind(std::string_view text, tree::TreeKind* kind) {
   return true;
 }
 
-// "normal", "gl", or one for each set: "normal,gl".
-bool parseTrees(std::string_view text, tree::TreeKind (&trees)[2]) {
+}  // namespace
+
+bool parseTreeKinds(std::string_view text, tree::TreeKind (&trees)[2]) {
   size_t comma = text.find(',');
   if (comma == std::string_view::npos) {
     if (!treeKind(text, &trees[0])) return false;
@@ -48,6 +50,20 @@ bool parseTrees(std::string_view text, tree::TreeKind (&trees)[2]) {
   }
   return treeKind(text.substr(0, comma), &trees[0]) && treeKind(text.substr(comma + 1), &trees[1]);
 }
+
+bool parseJobs(std::string_view text, unsigned* jobs) {
+  if (text.empty() || text.size() > 3) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value < 1 || value > 256) return false;
+  *jobs = value;
+  return true;
+}
+
+namespace {
 
 ParsedDiff usageError(std::string message) {
   ParsedDiff result;
@@ -70,11 +86,11 @@ ParsedDiff parseDiffArguments(int argc, char** argv) {
   optind = 0;
   opterr = 0;
   for (;;) {
-    int value = getopt_long(argc, argv, ":q", kOptions, nullptr);
+    int value = getopt_long(argc, argv, ":qj:", kOptions, nullptr);
     if (value == -1) break;
     switch (value) {
       case kTree:
-        if (!parseTrees(optarg, options.trees)) {
+        if (!parseTreeKinds(optarg, options.trees)) {
           return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
         }
         break;
@@ -99,6 +115,9 @@ ParsedDiff parseDiffArguments(int argc, char** argv) {
         }
         break;
       case 'q': options.quiet = true; break;
+      case 'j':
+        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
+        break;
       case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
       case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
       case ':':

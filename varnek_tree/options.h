@@ -5,6 +5,7 @@
 #define VARNEK_VARNEK_TREE_OPTIONS_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tree/load_tree.h"
@@ -20,6 +21,7 @@ struct DiffOptions {
   ReportFormat format = ReportFormat::Text;
   ColorMode color = ColorMode::Auto;
   bool quiet = false;
+  unsigned jobs = 0;  // threads reading and comparing levels; 0: one per core
   std::string sets[2];
   std::vector<LevelSelector> levels;  // empty: every level of the first set
 };
@@ -31,6 +33,13 @@ struct ParsedDiff {
   DiffOptions options;
   std::string error;  // for UsageError: what is wrong, without the program's name
 };
+
+/// A --tree value: "normal", "gl", or one per set, "normal,gl"; false for
+/// anything else.
+bool parseTreeKinds(std::string_view text, tree::TreeKind (&trees)[2]);
+
+/// A --jobs value: a decimal from 1 to 256.
+bool parseJobs(std::string_view text, unsigned* jobs);
 
 /// Parses the arguments of `diff`: argv[0] is the verb itself, argv[argc]
 /// null.  Reentrant across calls (getopt's state is reset first); no

@@ -26,6 +26,7 @@ TEST(DiffOptions, Defaults) {
   EXPECT_EQ(parsed.options.format, ReportFormat::Text);
   EXPECT_EQ(parsed.options.color, ColorMode::Auto);
   EXPECT_FALSE(parsed.options.quiet);
+  EXPECT_EQ(parsed.options.jobs, 0u);
   EXPECT_TRUE(parsed.options.levels.empty());
 }
 
@@ -52,6 +53,10 @@ TEST(DiffOptions, EveryOptionAnywhereAndAbbreviated) {
   EXPECT_EQ(gl.options.trees[0], tree::TreeKind::Gl);
   EXPECT_EQ(gl.options.trees[1], tree::TreeKind::Gl);
   EXPECT_EQ(gl.options.color, ColorMode::Never);
+
+  EXPECT_EQ(parse({"-j", "4", "a", "b"}).options.jobs, 4u);
+  EXPECT_EQ(parse({"--jobs=256", "a", "b"}).options.jobs, 256u);
+  EXPECT_EQ(parse({"a", "b", "-j1"}).options.jobs, 1u);
 }
 
 TEST(DiffOptions, HelpVersionAndUsageErrors) {
@@ -70,6 +75,10 @@ TEST(DiffOptions, HelpVersionAndUsageErrors) {
       {{"--frobnicate", "a", "b"}, "unrecognized option '--frobnicate'"},
       {{"--quiet=yes", "a", "b"}, "option '--quiet' doesn't allow an argument"},
       {{"-qx", "a", "b"}, "invalid option -- 'x'"},
+      {{"--jobs=0", "a", "b"}, "invalid argument '0' for '--jobs' (valid: 1 to 256)"},
+      {{"-j", "257", "a", "b"}, "invalid argument '257' for '--jobs' (valid: 1 to 256)"},
+      {{"--jobs=4x", "a", "b"}, "invalid argument '4x' for '--jobs' (valid: 1 to 256)"},
+      {{"a", "b", "-j"}, "option '--jobs' requires an argument"},
       {{"a", "b", "map01-e1m1"}, "level range 'map01-e1m1' does not run between two MAPxx or two ExMy names"},
   };
   for (const Case& c : cases) {
