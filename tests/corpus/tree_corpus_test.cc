@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/tree_diff.h"
 #include "tests/corpus/require_corpus.h"
 #include "tests/corpus/tree_corpus.h"
 
@@ -128,6 +129,79 @@ INSTANTIATE_TEST_SUITE_P(Freedoom, DifferentTrees,
                               {"zdbsp -g", kGl, TreeFormat::GlV2}},
                          })),
                          pairName);
+
+// ---- One partition changed
+
+struct LevelCase {
+  std::string iwad, level;  // "" when Freedoom is missing
+};
+
+void PrintTo(const LevelCase& levelCase, std::ostream* out) {
+  *out << levelCase.iwad << " " << levelCase.level;
+}
+
+std::vector<LevelCase> everyLevel() {
+  std::vector<LevelCase> cases;
+  for (const char* iwad : {"freedoom1", "freedoom2"}) {
+    for (const std::string& level : iwadLevels(iwad)) cases.push_back({iwad, level});
+  }
+  if (cases.empty()) cases.push_back({});
+  return cases;
+}
+
+// Changes `value` by `by` towards zero, so that it never overflows.
+void nudge(tree::Fixed& value, tree::Fixed by) { value = value > 0 ? value - by : value + by; }
+
+class OneChange : public ::testing::TestWithParam<LevelCase> {};
+
+// A node of a real tree moved off its line, by a whole unit or by the least
+// 16.16 step, or turned: the walk finds exactly that node, and nothing else.
+TEST_P(OneChange, IsTheOnlyDifference) {
+  VARNEK_REQUIRE_CORPUS();
+  const TreeRef ref{GetParam().iwad, "zdbsp", kNormal, TreeFormat::Vanilla};
+  const LoadedTree& original = corpusTree(ref, GetParam().level);
+  ASSERT_EQ(checkSound(original, ref, GetParam().level), "");
+  const size_t count = original.tree.nodes.size();
+  ASSERT_GT(count, 2u);
+  // A node halfway down the array, one near the start and the root.
+  for (size_t index : {count / 2, size_t{1}, count - 1}) {
+    const tree::TreeNode& node = original.tree.nodes[index];
+    struct Change {
+      const char* name;
+      tree::Fixed x, y, dx, dy;
+    };
+    // A point moved along x leaves every line but a horizontal one, which
+    // it leaves along y; a direction turned the same way is no longer
+    // parallel.
+    const bool horizontal = node.dy == 0;
+    const tree::Fixed unit = tree::fixedFromInt(1);
+    for (const Change& change :
+         {Change{"moved by 1", horizontal ? 0 : unit, horizontal ? unit : 0, 0, 0},
+          Change{"moved by 1/65536", horizontal ? 0 : 1, horizontal ? 1 : 0, 0, 0},
+          Change{"turned", 0, 0, node.dy == 0 ? 0 : unit, node.dy == 0 ? unit : 0}}) {
+      SCOPED_TRACE(std::string(change.name) + ", node " + std::to_string(index));
+      tree::Tree changed = original.tree;
+      tree::TreeNode& moved = changed.nodes[index];
+      nudge(moved.x, change.x);
+      nudge(moved.y, change.y);
+      nudge(moved.dx, change.dx);
+      nudge(moved.dy, change.dy);
+      tree::TreeDiff diff;
+      tree::diffTrees(original.tree, changed, &diff);
+      ASSERT_EQ(diff.differences.size(), 1u);
+      const tree::Difference& found = diff.differences[0];
+      EXPECT_EQ(found.kind, tree::DifferenceKind::Partition);
+      EXPECT_EQ(found.a, (tree::Child{static_cast<uint32_t>(index), false}));
+      EXPECT_EQ(found.b, found.a);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Freedoom, OneChange, ::testing::ValuesIn(everyLevel()),
+                         [](const auto& info) {
+                           return info.param.iwad.empty() ? "FreedoomMissing"
+                                                          : info.param.iwad + "_" + info.param.level;
+                         });
 
 }  // namespace
 }  // namespace varnek::corpus
