@@ -1,5 +1,6 @@
 #!/bin/sh
-# Whole-process benchmark: times varnek against `cat` on the same files, and
+# Whole-process benchmark: times varnek (and varnek-tree, bench/tree_bench.sh)
+# against `cat` on the same files, and
 # reports the bytes varnek reads from its inputs against the bytes the
 # comparison needs, and its peak memory.
 #
@@ -146,3 +147,6 @@ for scale in $scales; do
   measure "nodes-${scale}x" nodes_a.wad nodes_b.wad nodes_a.wad nodes_b.wad
   rm -f nodes_*.wad
 done
+
+# varnek-tree diff against cat, in a table of its own (bench/tree_bench.sh).
+"$here/tree_bench.sh" "$(dirname "$varnek")"
