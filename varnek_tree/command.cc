@@ -4,6 +4,7 @@
 
 #include "varnek_tree/diff_command.h"
 #include "varnek_tree/options.h"
+#include "varnek_tree/stats_command.h"
 
 #ifndef VARNEK_TREE_VERSION
 #define VARNEK_TREE_VERSION "0.0.0"
@@ -23,7 +24,9 @@ std::string versionText() { return "varnek-tree " VARNEK_TREE_VERSION "\n"; }
 
 std::string helpText() {
   return "Usage: varnek-tree diff [OPTIONS] SET1 SET2 [LEVEL...]\n"
-         "Compare the BSP node trees of the levels of two sets of WAD files.\n"
+         "  or:  varnek-tree stats [OPTIONS] SET [SET2] [LEVEL...]\n"
+         "Compare the BSP node trees of the levels of two sets of WAD files, or\n"
+         "measure them (stats).\n"
          "\n"
          "A SET is one WAD file or several joined by '+', later ones merged over the\n"
          "earlier; a name without an extension gets '.wad'.  A LEVEL is a level name\n"
@@ -33,9 +36,11 @@ std::string helpText() {
          "Options:\n"
          "      --tree=KIND       the tree to read: normal (default) or gl; or one per\n"
          "                        set, as normal,gl\n"
-         "      --format=FORMAT   text (default) or json (JSON Lines)\n"
-         "  -q, --quiet           write no report; only the exit status tells\n"
-         "      --color[=WHEN]    colour the text report: auto (default), always, never\n"
+         "      --format=FORMAT   text (default) or json (JSON Lines); for stats also csv\n"
+         "  -j, --jobs=N          read and compare levels on N threads (default: one\n"
+         "                        per core); the report is the same\n"
+         "  -q, --quiet           diff: write no report; only the exit status tells\n"
+         "      --color[=WHEN]    diff: colour the report: auto (default), always, never\n"
          "      --help            show this help and exit\n"
          "      --version         show the version and exit\n"
          "\n"
@@ -62,6 +67,15 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
       case ParseOutcome::Version: writeOut(io, versionText()); return 0;
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runDiff(parsed.options, io);
+    }
+  }
+  if (std::strcmp(verb, "stats") == 0) {
+    ParsedStats parsed = parseStatsArguments(argc - 1, argv + 1);
+    switch (parsed.outcome) {
+      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
+      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::UsageError: return usageError(io, parsed.error);
+      case ParseOutcome::Run: return runStats(parsed.options, io);
     }
   }
   if (verb[0] == '-') return usageError(io, std::string("unrecognized option '") + verb + "'");
