@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/bytes.h"
 #include "wad/names.h"
 
 namespace varnek {
@@ -28,66 +27,81 @@ bool recordsAreRead(int slot) {
 // A level's lumps are the entries up to eleven places after its marker.
 constexpr uint64_t kLevelRange = 11;
 
-// Reads `entry`'s records a block at a time straight into `records`, so
-// that the lump's bytes are never held whole.  Returns the bytes read: as
-// many as the file holds, a part record at the end included (it counts for
-// nothing), fewer only when a read fails.
+// Sized for `count` records.  The records of the level before stay where
+// they are overwritten: only growth is cleared.
+template <typename Record>
+Record* sized(std::vector<Record>* records, size_t count) {
+  if (count > records->capacity()) records->reserve(std::max(count, 2 * records->capacity()));
+  records->resize(count);
+  return records->data();
+}
+
+// Reads the lump whole into the memory of `records`, as bytes: SSECTORS
+// and NODES records are their bytes (level/records.h).  A part record at
+// the end is read too, so that the bytes read are the bytes held, and then
+// dropped.  Returns the bytes read, fewer than held only when a read fails.
+template <typename Record>
+uint32_t readWhole(const LumpEntry* entry, WadFile& wad, std::vector<Record>* records) {
+  const uint32_t held = wad.heldSize(*entry);
+  Record* out = sized(records, (size_t{held} + sizeof(Record) - 1) / sizeof(Record));
+  const uint32_t got = readLumpPart(entry, wad, 0, held, reinterpret_cast<uint8_t*>(out));
+  records->resize(got / sizeof(Record));
+  return got;
+}
+
+// Reads a lump whose records are much smaller than its bytes (SIDEDEFS keep
+// 2 of each 30 bytes, SEGS 6 of 12) a block at a time: read whole, it would
+// need a buffer several times the size of its records for the largest level
+// of the run, which the peak memory would show.  Each block is decoded in
+// bulk into its place.  Returns the bytes read, as readWhole.
 template <typename Record, typename Decode>
-uint32_t readRecords(const LumpEntry* entry, WadFile& wad, uint32_t recordSize,
-                     std::vector<Record>* records, Decode decode) {
+uint32_t readInBlocks(const LumpEntry* entry, WadFile& wad, uint32_t recordSize,
+                      std::vector<Record>* records, Decode decode) {
   constexpr uint32_t kBlockBytes = 64 * 1024;
   uint8_t block[kBlockBytes];
   const uint32_t blockSize = kBlockBytes / recordSize * recordSize;
   const uint32_t held = wad.heldSize(*entry);
-  startRecords(records, held / recordSize);
+  Record* out = sized(records, held / recordSize);
   uint32_t done = 0;
   while (done < held) {
     const uint32_t wanted = std::min(blockSize, held - done);
     const uint32_t got = readLumpPart(entry, wad, done, wanted, block);
-    for (uint32_t at = 0; at + recordSize <= got; at += recordSize) {
-      records->push_back(decode(block + at));
-    }
+    decode(ByteSpan(block, got), out + done / recordSize);
     done += got;
     if (got < wanted) break;
   }
+  records->resize(done / recordSize);
   return done;
 }
 
 }  // namespace
 
-Node decodeNode(const uint8_t* record) {
-  Node node;
-  node.x = readI16(record);
-  node.y = readI16(record + 2);
-  node.dx = readI16(record + 4);
-  node.dy = readI16(record + 6);
-  std::memcpy(node.bbox, record + 8, 16);
-  node.child[0] = readU16(record + 24);
-  node.child[1] = readU16(record + 26);
-  return node;
-}
-
 Level::Level(WadFile* levelWad, const char* levelName, Output& output, LevelStorage* storage)
     : wad(levelWad), storage_(storage) {
   if (storage_ != nullptr) swapStorage(*storage_);
+  setName(levelName);
+  load(output);
+}
+
+Level::Level(const LevelLumps& lumps, const char* levelName, Output& output,
+             LevelStorage* storage)
+    : storage_(storage) {
+  if (storage_ != nullptr) swapStorage(*storage_);
+  setName(levelName);
+  decode(lumps, output);
+}
+
+Level::~Level() {
+  // Handed back as they are: the next level sizes every array itself.
+  if (storage_ != nullptr) swapStorage(*storage_);
+}
+
+void Level::setName(const char* levelName) {
   for (int i = 0; i < kSlotCount; ++i) slots[i].elementSize = kSlotElementSizes[i];
   for (int i = 0; i < 8 && levelName[i] != '\0'; ++i) {
     char c = levelName[i];
     name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  load(output);
-}
-
-Level::~Level() {
-  if (storage_ == nullptr) return;
-  // Handed back empty, with the memory kept for the next level.
-  lineDefBytes_.clear();
-  lineDefs.clear();
-  sideDefs.clear();
-  segs.clear();
-  subSectors.clear();
-  nodes.clear();
-  swapStorage(*storage_);
 }
 
 void Level::swapStorage(LevelStorage& storage) {
@@ -100,9 +114,11 @@ void Level::swapStorage(LevelStorage& storage) {
 }
 
 void Level::load(Output& output) {
-  if (wad == nullptr) return;
-  const LumpEntry* marker = wad->findFirst(name);
-  if (marker == nullptr) return;
+  const LumpEntry* marker = wad == nullptr ? nullptr : wad->findFirst(name);
+  if (marker == nullptr) {
+    clearRecords();
+    return;
+  }
 
   // The range is sized from the whole directory, not from the entries that
   // follow the marker: near the end of a large directory it can run past the
@@ -113,62 +129,115 @@ void Level::load(Output& output) {
 
   for (int i = 0; i < kSlotCount; ++i) {
     const LumpEntry* entry = findLump(from, *wad, to, i == kMarkerSlot ? name : kSlotLumpNames[i]);
-    if (entry == nullptr) continue;
-    LumpSlot& slot = slots[i];
-    slot.found = true;
-    if (!recordsAreRead(i)) {
-      slot.byteSize = wad->heldSize(*entry);
-      slot.count = slot.byteSize / slot.elementSize;
+    if (entry == nullptr) {
+      clearRecordsOf(i);
       continue;
     }
+    LumpSlot& slot = slots[i];
+    slot.found = true;
     switch (i) {
       case kLineDefsSlot:
         // Kept as bytes: the layout may take a trial of both before it is known.
-        startRecords(&lineDefBytes_, wad->heldSize(*entry));
-        readLump(entry, *wad, false, &lineDefBytes_);
-        slot.byteSize = static_cast<uint32_t>(lineDefBytes_.size());
+        slot.byteSize = readWhole(entry, *wad, &lineDefBytes_);
         break;
       case kSideDefsSlot:
-        slot.byteSize = readRecords(entry, *wad, kSideDefSize, &sideDefs, [](const uint8_t* r) {
-          SideDef s;
-          s.sector = readU16(r + 28);
-          return s;
-        });
+        slot.byteSize = readInBlocks(entry, *wad, kSideDefSize, &sideDefs, decodeSideDefRecords);
         break;
       case kSegsSlot:
-        slot.byteSize = readRecords(entry, *wad, kSegSize, &segs, [](const uint8_t* r) {
-          Seg s;
-          s.start = readU16(r);
-          s.end = readU16(r + 2);
-          s.lineDef = readU16(r + 6);
-          return s;
-        });
+        slot.byteSize = readInBlocks(entry, *wad, kSegSize, &segs, decodeSegRecords);
         break;
       case kSubSectorsSlot:
-        slot.byteSize =
-            readRecords(entry, *wad, kSubSectorSize, &subSectors, [](const uint8_t* r) {
-              SubSector s;
-              s.num = readU16(r);
-              s.first = readU16(r + 2);
-              return s;
-            });
+        slot.byteSize = readWhole(entry, *wad, &subSectors);
+        subSectorsFromBytes(subSectors.data(), subSectors.size());
         break;
       case kNodesSlot:
-        slot.byteSize = readRecords(entry, *wad, kNodeSize, &nodes, decodeNode);
+        slot.byteSize = readWhole(entry, *wad, &nodes);
+        nodesFromBytes(nodes.data(), nodes.size());
         break;
       default:
+        slot.byteSize = wad->heldSize(*entry);
         break;
     }
     slot.count = slot.byteSize / slot.elementSize;
   }
+  finish(output);
+}
 
+void Level::decode(const LevelLumps& lumps, Output& output) {
+  if (!lumps.found[kMarkerSlot]) {
+    clearRecords();
+    return;
+  }
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (!lumps.found[i]) {
+      clearRecordsOf(i);
+      continue;
+    }
+    LumpSlot& slot = slots[i];
+    const ByteSpan bytes = lumps.bytes[i];
+    slot.found = true;
+    slot.byteSize = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
+    slot.count = slot.byteSize / slot.elementSize;
+    if (!recordsAreRead(i)) continue;
+    const ByteSpan held = bytes.first(slot.byteSize);
+    switch (i) {
+      case kLineDefsSlot:
+        lineDefBytes_.assign(held.begin(), held.end());
+        break;
+      case kSideDefsSlot:
+        decodeSideDefRecords(held, sized(&sideDefs, slot.count));
+        break;
+      case kSegsSlot:
+        decodeSegRecords(held, sized(&segs, slot.count));
+        break;
+      case kSubSectorsSlot:
+        decodeSubSectorRecords(held, sized(&subSectors, slot.count));
+        break;
+      case kNodesSlot:
+        decodeNodeRecords(held, sized(&nodes, slot.count));
+        break;
+      default:
+        break;
+    }
+  }
+  finish(output);
+}
+
+// Records of an earlier level handed on must not show in a level without
+// them.
+void Level::clearRecordsOf(int slot) {
+  switch (slot) {
+    case kLineDefsSlot:
+      lineDefBytes_.clear();
+      lineDefs.clear();
+      break;
+    case kSideDefsSlot:
+      sideDefs.clear();
+      break;
+    case kSegsSlot:
+      segs.clear();
+      break;
+    case kSubSectorsSlot:
+      subSectors.clear();
+      break;
+    case kNodesSlot:
+      nodes.clear();
+      break;
+    default:
+      break;
+  }
+}
+
+void Level::clearRecords() {
+  for (int i = 0; i < kSlotCount; ++i) clearRecordsOf(i);
+}
+
+void Level::finish(Output& output) {
   detectFormat(output);
   LumpSlot& things = slots[kThingsSlot];
   things.elementSize = kThingSize[hexenFormat ? 1 : 0];
   things.count = things.byteSize / things.elementSize;
   convertLineDefs(hexenFormat);
-  // Only the converted lines are used from here on.
-  lineDefBytes_.clear();
 }
 
 }  // namespace varnek

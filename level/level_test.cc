@@ -212,11 +212,60 @@ TEST(Level, StorageHandedOnHoldsNothingOfTheLevelBefore) {
     EXPECT_TRUE(sameRecords(level.nodes, fresh.nodes)) << name;
     EXPECT_TRUE(storage.nodes.empty());
   }
-  // Given back empty, with the memory kept.
-  EXPECT_TRUE(storage.nodes.empty());
+  // Given back with the memory kept.
   EXPECT_GE(storage.nodes.capacity(), fresh1->level->nodes.size());
-  EXPECT_TRUE(storage.lineDefs.empty());
-  EXPECT_TRUE(storage.segs.empty());
+  EXPECT_GE(storage.segs.capacity(), fresh1->level->segs.size());
+}
+
+// A level from the bytes of its lumps decodes as the same level read from
+// a file, records and sizes, part records included.
+TEST(Level, FromLumpsAsFromTheFile) {
+  using testing::leaf;
+  using testing::makeNode;
+  testing::TestLevel source = testing::TestLevel::withNodes(
+      {makeNode(0, 0, 0, 64, leaf(0), leaf(1)), makeNode(-3, 7, 64, -5, leaf(2), 0)});
+  source.nodes.push_back(0xAB);  // a part record
+  source.segs.push_back(0x01);
+  WadBuilder builder;
+  source.addTo(builder, "MAP01");
+  auto fromFile = load(builder);
+
+  LevelLumps lumps;
+  const Bytes* bytes[kSlotCount] = {};
+  const Bytes marker;
+  bytes[kMarkerSlot] = &marker;
+  bytes[kThingsSlot] = &source.things;
+  bytes[kLineDefsSlot] = &source.lineDefs;
+  bytes[kSideDefsSlot] = &source.sideDefs;
+  bytes[kVertexesSlot] = &source.vertexes;
+  bytes[kSectorsSlot] = &source.sectors;
+  bytes[kSegsSlot] = &source.segs;
+  bytes[kSubSectorsSlot] = &source.subSectors;
+  bytes[kNodesSlot] = &source.nodes;
+  bytes[kRejectSlot] = &source.reject;
+  bytes[kBlockMapSlot] = &source.blockMap;
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (bytes[i] == nullptr) continue;
+    lumps.found[i] = true;
+    lumps.bytes[i] = ByteSpan(bytes[i]->data(), bytes[i]->size());
+  }
+  CapturedOutput captured;
+  Level level(lumps, "map01", captured.output);
+  const Level& file = *fromFile->level;
+  for (int i = 0; i < kSlotCount; ++i) {
+    EXPECT_EQ(level.slot(i).found, file.slot(i).found) << i;
+    EXPECT_EQ(level.slot(i).byteSize, file.slot(i).byteSize) << i;
+    EXPECT_EQ(level.slot(i).count, file.slot(i).count) << i;
+  }
+  EXPECT_EQ(level.slot(kNodesSlot).count, 2u);
+  EXPECT_TRUE(sameRecords(level.lineDefs, file.lineDefs));
+  EXPECT_TRUE(sameRecords(level.sideDefs, file.sideDefs));
+  EXPECT_TRUE(sameRecords(level.segs, file.segs));
+  EXPECT_TRUE(sameRecords(level.subSectors, file.subSectors));
+  EXPECT_TRUE(sameRecords(level.nodes, file.nodes));
+  EXPECT_EQ(level.nodes[1].x, -3);
+  EXPECT_EQ(level.nodes[1].dy, -5);
+  EXPECT_TRUE(level.isValid(captured.output));
 }
 
 TEST(ConvertLineDefs, ReadsEachLayout) {

@@ -5,7 +5,8 @@
 // DOOM and of 20- and 16-byte records in Hexen.  When the sizes fit both or
 // neither, each layout is tried and the one whose lines refer to existing
 // vertices and sidedefs wins.
-#include "common/bytes.h"
+#include <algorithm>
+
 #include "level/level.h"
 
 namespace varnek {
@@ -14,25 +15,12 @@ void Level::convertLineDefs(bool hexen) {
   const uint32_t recordSize = kLineDefSize[hexen ? 1 : 0];
   LumpSlot& slot = slots[kLineDefsSlot];
   const uint32_t count = slot.byteSize / recordSize;
-  startRecords(&lineDefs, count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* record = lineDefBytes_.data() + static_cast<size_t>(i) * recordSize;
-    LineDef& line = lineDefs.emplace_back();
-    line.start = readU16(record);
-    line.end = readU16(record + 2);
-    line.flags = readU16(record + 4);
-    if (hexen) {
-      line.special = record[6];
-      for (int a = 0; a < 5; ++a) line.args[a] = record[7 + a];
-      line.sideDef[0] = readU16(record + 12);
-      line.sideDef[1] = readU16(record + 14);
-    } else {
-      line.type = readU16(record + 6);
-      line.tag = readU16(record + 8);
-      line.sideDef[0] = readU16(record + 10);
-      line.sideDef[1] = readU16(record + 12);
-    }
-  }
+  // Sized once and decoded in bulk; the lines of a level before are
+  // overwritten, so only growth is cleared.
+  if (count > lineDefs.capacity()) lineDefs.reserve(std::max<size_t>(count, 2 * lineDefs.capacity()));
+  lineDefs.resize(count);
+  decodeLineDefRecords(ByteSpan(lineDefBytes_.data(), size_t{count} * recordSize), hexen,
+                       lineDefs.data());
   slot.elementSize = recordSize;
   slot.count = count;
 }
