@@ -2,8 +2,7 @@
 # g++-mingw-w64-i686 with -DVARNEK_MINGW_TRIPLET=i686-w64-mingw32).
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVARNEK_TESTS=OFF
 # The unit tests (GoogleTest built from /usr/src/googletest, package googletest):
-#   cmake -S . -B build-windows-tests -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#     -DVARNEK_MINGW_SUFFIX=-posix
+#   cmake -S . -B build-windows-tests -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(VARNEK_MINGW_TRIPLET x86_64-w64-mingw32 CACHE STRING "MinGW-w64 target triplet")
 if(VARNEK_MINGW_TRIPLET MATCHES "^i686")
@@ -13,8 +12,9 @@ else()
 endif()
 
 # "-posix" picks Debian's compilers of the POSIX thread model, whose C++
-# library has std::mutex (GoogleTest needs it); the default is the Win32 one.
-set(VARNEK_MINGW_SUFFIX "" CACHE STRING "Suffix of the MinGW-w64 compiler names")
+# library has std::thread and std::mutex (varnek-tree's --jobs and
+# GoogleTest need them); "" would pick the Win32 model, which has neither.
+set(VARNEK_MINGW_SUFFIX "-posix" CACHE STRING "Suffix of the MinGW-w64 compiler names")
 set(CMAKE_C_COMPILER ${VARNEK_MINGW_TRIPLET}-gcc${VARNEK_MINGW_SUFFIX})
 set(CMAKE_CXX_COMPILER ${VARNEK_MINGW_TRIPLET}-g++${VARNEK_MINGW_SUFFIX})
 set(CMAKE_RC_COMPILER ${VARNEK_MINGW_TRIPLET}-windres)
