@@ -1,0 +1,21 @@
+// Memory advice to the system, behind one small interface: the platform
+// calls live in memory_posix.cc and memory_win32.cc, one of which the build
+// picks.
+#ifndef VARNEK_COMMON_MEMORY_H
+#define VARNEK_COMMON_MEMORY_H
+
+#include <cstddef>
+
+namespace varnek {
+
+/// Asks the system to back the memory from `data` on for `bytes` bytes with
+/// huge pages where it grants them, before the memory is first touched: a
+/// large table or directory then takes one page fault per 2 MiB instead of
+/// one per 4 KiB.  Only the whole huge pages inside the range are advised;
+/// a small range, a system without them, or a refusal changes nothing.
+/// Nothing is ever read or written.
+void adviseHugePages(void* data, size_t bytes);
+
+}  // namespace varnek
+
+#endif
