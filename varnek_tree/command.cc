@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "varnek_tree/diff_command.h"
+#include "varnek_tree/draw_command.h"
 #include "varnek_tree/options.h"
 #include "varnek_tree/stats_command.h"
 
@@ -25,8 +26,9 @@ std::string versionText() { return "varnek-tree " VARNEK_TREE_VERSION "\n"; }
 std::string helpText() {
   return "Usage: varnek-tree diff [OPTIONS] SET1 SET2 [LEVEL...]\n"
          "  or:  varnek-tree stats [OPTIONS] SET [SET2] [LEVEL...]\n"
-         "Compare the BSP node trees of the levels of two sets of WAD files, or\n"
-         "measure them (stats).\n"
+         "  or:  varnek-tree draw [OPTIONS] SET [SET2] LEVEL -o FILE.svg\n"
+         "Compare the BSP node trees of the levels of two sets of WAD files, measure\n"
+         "them (stats), or draw a level's partitions and the differing subtrees (draw).\n"
          "\n"
          "A SET is one WAD file or several joined by '+', later ones merged over the\n"
          "earlier; a name without an extension gets '.wad'.  A LEVEL is a level name\n"
@@ -41,6 +43,8 @@ std::string helpText() {
          "                        per core); the report is the same\n"
          "  -q, --quiet           diff: write no report; only the exit status tells\n"
          "      --color[=WHEN]    diff: colour the report: auto (default), always, never\n"
+         "      --depth=N         draw: only the top N levels of the tree\n"
+         "  -o, --output=FILE     draw: the SVG file to write ('-': standard output)\n"
          "      --help            show this help and exit\n"
          "      --version         show the version and exit\n"
          "\n"
@@ -76,6 +80,15 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
       case ParseOutcome::Version: writeOut(io, versionText()); return 0;
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runStats(parsed.options, io);
+    }
+  }
+  if (std::strcmp(verb, "draw") == 0) {
+    ParsedDraw parsed = parseDrawArguments(argc - 1, argv + 1);
+    switch (parsed.outcome) {
+      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
+      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::UsageError: return usageError(io, parsed.error);
+      case ParseOutcome::Run: return runDraw(parsed.options, io);
     }
   }
   if (verb[0] == '-') return usageError(io, std::string("unrecognized option '") + verb + "'");

@@ -1,0 +1,43 @@
+// `varnek-tree draw SET [SET2] LEVEL -o FILE.svg`: the picture of a level
+// with its tree's partition lines (render/svg_picture.h); with two sets,
+// the subtrees where their trees differ filled, as `diff` finds them.
+#ifndef VARNEK_VARNEK_TREE_DRAW_COMMAND_H
+#define VARNEK_VARNEK_TREE_DRAW_COMMAND_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tree/load_tree.h"
+#include "varnek_tree/io.h"
+#include "varnek_tree/options.h"
+
+namespace varnek::cli {
+
+struct DrawOptions {
+  tree::TreeKind trees[2] = {tree::TreeKind::Normal, tree::TreeKind::Normal};
+  uint32_t depth = UINT32_MAX;  // levels of the tree drawn from the root
+  std::string output;           // the SVG file; "-" for standard output
+  std::vector<std::string> sets;  // one or two
+  std::string level;              // upper case
+};
+
+struct ParsedDraw {
+  ParseOutcome outcome = ParseOutcome::UsageError;
+  DrawOptions options;
+  std::string error;
+};
+
+/// Parses the arguments of `draw` (argv[0] the verb), as parseDiffArguments
+/// does: two operands are SET and LEVEL, three SET, SET2 and LEVEL; -o is
+/// required.
+ParsedDraw parseDrawArguments(int argc, char** argv);
+
+/// Returns 0 when the picture is written and the trees (with two sets) are
+/// the same, 1 when they differ, 2 on trouble (a set that does not open, the
+/// level missing or its tree not read, the file not written).
+int runDraw(const DrawOptions& options, const Io& io);
+
+}  // namespace varnek::cli
+
+#endif
