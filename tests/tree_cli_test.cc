@@ -160,7 +160,7 @@ TEST_F(TreeCli, UsageErrorsHelpAndVersion) {
     std::string message;
   } cases[] = {
       {{}, "missing command"},
-      {{"draw"}, "unknown command 'draw'"},
+      {{"paint"}, "unknown command 'paint'"},
       {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
       {{"diff", "a.wad"}, "missing SET2"},
       {{"diff", "--format=xml", "a", "b"}, "invalid argument 'xml' for '--format' (valid: text, json)"},
