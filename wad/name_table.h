@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/memory.h"
+
 namespace varnek {
 
 /// The key of an 8-byte directory name, as lumpNameKey computes it, from
@@ -107,6 +109,11 @@ class NameTable {
 
   void rehash(size_t capacity) {
     std::vector<Slot> old = std::move(slots_);
+    // A big merge's table is mostly page faults when first filled: its room
+    // is advised before it is touched.
+    slots_ = std::vector<Slot>();
+    slots_.reserve(capacity);
+    adviseHugePages(slots_.data(), capacity * sizeof(Slot));
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
     shift_ = 64 - __builtin_ctzll(capacity);

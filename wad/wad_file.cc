@@ -1,11 +1,14 @@
 #include "wad/wad_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 
 #include "common/bytes.h"
+#include "common/memory.h"
 #include "wad/name_table.h"
 #include "wad/names.h"
 
@@ -27,6 +30,9 @@ constexpr uint64_t keyOf(const char* name) {
   }
   return key;
 }
+
+static_assert(sizeof(LumpEntry) == kEntrySize && offsetof(LumpEntry, size) == 4 &&
+              offsetof(LumpEntry, name) == 8);
 
 // The other names whose first entry is recorded, after the level names.
 constexpr uint64_t kMarkerKeys[] = {keyOf("BEHAVIOR"), keyOf("M_HTIC"), keyOf("SHT2A0"),
@@ -165,26 +171,24 @@ void WadFile::readDirectory() {
     status = OpenStatus::SeekFailed;
     return;
   }
-  // Decoded a block at a time straight into the entries, so that the
-  // directory is not held twice, as bytes and as entries.
-  constexpr uint32_t kBlockEntries = 1024;
-  uint8_t block[kBlockEntries * kEntrySize];
+  // Read once, straight into the entries: on a little-endian machine a
+  // directory record is a LumpEntry byte for byte.  The room is advised
+  // before it is touched, since a big directory is page faults first.
   directory.reserve(header.lumpCount);
-  for (uint32_t done = 0; done < header.lumpCount;) {
-    const uint32_t entries = std::min(kBlockEntries, header.lumpCount - done);
-    if (std::fread(block, kEntrySize, entries, stream) != entries) {
-      status = OpenStatus::ReadFailed;
-      directory.clear();
-      return;
-    }
-    for (uint32_t i = 0; i < entries; ++i) {
-      const uint8_t* record = block + static_cast<size_t>(i) * kEntrySize;
-      LumpEntry& entry = directory.emplace_back();
+  adviseHugePages(directory.data(), directory.capacity() * sizeof(LumpEntry));
+  directory.resize(header.lumpCount);
+  if (std::fread(directory.data(), kEntrySize, header.lumpCount, stream) != header.lumpCount) {
+    status = OpenStatus::ReadFailed;
+    directory.clear();
+    return;
+  }
+  if constexpr (std::endian::native != std::endian::little) {
+    for (LumpEntry& entry : directory) {
+      uint8_t record[kEntrySize];
+      std::memcpy(record, &entry, kEntrySize);
       entry.offset = readU32(record);
       entry.size = readU32(record + 4);
-      std::memcpy(entry.name, record + 8, 8);
     }
-    done += entries;
   }
 }
 

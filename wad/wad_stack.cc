@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "common/memory.h"
 #include "wad/names.h"
 
 namespace varnek {
@@ -69,7 +70,15 @@ bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
 
 void WadStack::addDirectory(WadFile* wad, bool merge) {
   const uint32_t lumpCount = static_cast<uint32_t>(wad->directory.size());
-  items.reserve(items.size() + lumpCount);
+  const size_t wanted = items.size() + lumpCount;
+  if (wanted > items.capacity()) {
+    // The room of a big merged directory is advised before it is touched.
+    std::vector<StackEntry> grown;
+    grown.reserve(wanted);
+    adviseHugePages(grown.data(), wanted * sizeof(StackEntry));
+    grown.assign(items.begin(), items.end());
+    items.swap(grown);
+  }
   // The stack's first WAD is appended as it is; only a later one needs the
   // index, which then has room for both.
   if (merge) {
