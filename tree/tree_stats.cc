@@ -31,7 +31,7 @@ struct Frame {
 
 }  // namespace
 
-TreeStats computeTreeStats(const Tree& tree) {
+TreeStats computeTreeStats(const Tree& tree, const LevelGeometry* level) {
   TreeStats stats;
   stats.format = tree.format;
   stats.nodes = tree.nodes.size();
@@ -41,6 +41,7 @@ TreeStats computeTreeStats(const Tree& tree) {
   stats.addedVertices = tree.vertices.size() > tree.ownVertexCount
                             ? tree.vertices.size() - tree.ownVertexCount
                             : 0;
+  if (level != nullptr) stats.addedVertices += verticesOffLines(*level, tree.ownVertexCount);
   stats.splitSegs = countSplitSegs(tree);
   stats.lumpBytes = tree.lumpBytes;
   stats.idealDepth = tree.subsectors.empty() ? 0 : std::log2(static_cast<double>(tree.subsectors.size()));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "tree/level_geometry.h"
 #include "tree/tree.h"
 
 namespace varnek::tree {
@@ -17,7 +18,10 @@ struct TreeStats {
   uint64_t subsectors = 0;
   uint64_t segs = 0;
   uint64_t minisegs = 0;        // segs of no linedef (GL trees)
-  uint64_t addedVertices = 0;   // vertices past the level's own
+  // Vertices past the level's own, and (when the level's lines are known)
+  // those of its own that no line ends at: a binary level's VERTEXES holds
+  // the vertices where its builder split lines too.
+  uint64_t addedVertices = 0;
   // Segs beyond one per linedef side: a side cut into three segs counts 2.
   uint64_t splitSegs = 0;
   uint64_t leaves = 0;          // subsector positions reached from the root
@@ -33,8 +37,9 @@ struct TreeStats {
 /// Measures `tree`.  The walk from the root keeps its own stack and visits
 /// each node once: a child index past the node array, or a node reached a
 /// second time (trees that failed the integrity check), counts as a leaf
-/// there, so any input ends in time linear in its size.
-TreeStats computeTreeStats(const Tree& tree);
+/// there, so any input ends in time linear in its size.  `level`, when not
+/// null, holds the level's lines, for addedVertices.
+TreeStats computeTreeStats(const Tree& tree, const LevelGeometry* level = nullptr);
 
 }  // namespace varnek::tree
 

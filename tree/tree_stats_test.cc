@@ -49,6 +49,12 @@ TEST(TreeStats, CountsRecordsSplitsAndAddedVertices) {
   EXPECT_EQ(stats.splitSegs, 2u);
   EXPECT_EQ(stats.addedVertices, 2u);
   EXPECT_EQ(stats.lumpBytes, 123u);
+
+  // With the level's lines: own vertex 2 ends no line, so the builder added it.
+  LevelGeometry level;
+  level.vertices.resize(3);
+  level.lines = {GeometryLine{0, 1, false}, GeometryLine{1, 0, true}};
+  EXPECT_EQ(computeTreeStats(tree, &level).addedVertices, 3u);
 }
 
 TEST(TreeStats, DepthAndBalanceOfAChain) {

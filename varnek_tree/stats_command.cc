@@ -7,6 +7,7 @@
 #include "render/out_buffer.h"
 #include "render/stats_report.h"
 #include "render/tree_report.h"
+#include "tree/level_geometry.h"
 #include "tree/tree_stats.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/ordered_jobs.h"
@@ -60,6 +61,7 @@ void flushOut(void* raw, const char* data, size_t size) {
 struct Slot {
   render::LevelStats stats;
   tree::SideResult side;  // reused for each side: only its measures are kept
+  tree::LevelGeometry level;
   std::string err;
   bool trouble = false;
 };
@@ -185,7 +187,15 @@ int runStats(const StatsOptions& options, const Io& io) {
       render::StatsSide& side = slot.stats.sides[i];
       side.set = slot.side.set;
       side.status = slot.side.status;
-      side.stats = side.status == tree::SideStatus::Ok ? tree::computeTreeStats(slot.side.tree) : tree::TreeStats{};
+      side.stats = tree::TreeStats{};
+      if (side.status == tree::SideStatus::Ok) {
+        // The lines tell which of a binary level's own vertices its builder added.
+        const tree::LevelRef* ref = tree::findLevel(sets[i].levels, names[k]);
+        tree::Findings findings;
+        const bool lines = ref != nullptr &&
+                           tree::readLevelGeometry(*ref, &slot.level, &findings, sets[i].readLock());
+        side.stats = tree::computeTreeStats(slot.side.tree, lines ? &slot.level : nullptr);
+      }
       slot.trouble = slot.trouble || side.status != tree::SideStatus::Ok;
     }
   };
