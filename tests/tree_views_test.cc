@@ -1,15 +1,26 @@
 // varnek-tree's stats and draw verbs, and diff over threads, run as a user
 // would run them: WADs built here, and Freedoom's levels rebuilt by zdbsp.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "render/svg_picture.h"
 #include "testing/run_process.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
+#include "tests/corpus/corpus_files.h"
+#include "tests/corpus/require_corpus.h"
+#include "tree/level_index.h"
+#include "tree/load_tree.h"
+#include "tree/wad_set.h"
 
 namespace varnek {
 namespace {
@@ -143,6 +154,296 @@ TEST_F(TreeViews, JobsKeepTheOutputByteForByte) {
       EXPECT_NE(one.out.find("MAP40"), std::string::npos);
     }
   }
+}
+
+// ---- Pictures -------------------------------------------------------------
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t bigEndian(const std::string& bytes, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) << 24 | static_cast<uint8_t>(bytes[at + 1]) << 16 |
+                               static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3]));
+}
+
+// The pixels of an 8-bit RGB or RGBA PNG, as rsvg-convert writes them.
+struct Image {
+  uint32_t width = 0, height = 0, channels = 0;
+  std::vector<uint8_t> pixels;  // rows top down, `channels` bytes per pixel
+  struct Rgb {
+    int r, g, b;
+  };
+  Rgb at(double x, double y) const {
+    const size_t px = static_cast<size_t>(x), py = static_cast<size_t>(y);
+    const uint8_t* p = &pixels[(py * width + px) * channels];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+bool decodePng(const std::string& file, Image* image) {
+  if (file.size() < 8 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+  std::string idat;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const uint32_t length = bigEndian(file, at);
+    const std::string type = file.substr(at + 4, 4);
+    if (at + 12 + length > file.size()) return false;
+    if (type == "IHDR") {
+      image->width = bigEndian(file, at + 8);
+      image->height = bigEndian(file, at + 12);
+      const int depth = static_cast<uint8_t>(file[at + 16]), colour = static_cast<uint8_t>(file[at + 17]);
+      if (depth != 8 || (colour != 2 && colour != 6) || file[at + 20] != 0) return false;
+      image->channels = colour == 6 ? 4 : 3;
+    } else if (type == "IDAT") {
+      idat += file.substr(at + 8, length);
+    }
+    at += 12 + length;
+  }
+  const size_t stride = static_cast<size_t>(image->width) * image->channels;
+  std::vector<uint8_t> raw((stride + 1) * image->height);
+  uLongf size = raw.size();
+  if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) != Z_OK ||
+      size != raw.size()) {
+    return false;
+  }
+  image->pixels.assign(stride * image->height, 0);
+  const size_t bpp = image->channels;
+  for (size_t row = 0; row < image->height; ++row) {
+    const uint8_t filter = raw[row * (stride + 1)];
+    const uint8_t* in = &raw[row * (stride + 1) + 1];
+    uint8_t* out = &image->pixels[row * stride];
+    const uint8_t* up = row == 0 ? nullptr : out - stride;
+    for (size_t k = 0; k < stride; ++k) {
+      const int a = k >= bpp ? out[k - bpp] : 0, b = up ? up[k] : 0, c = (k >= bpp && up) ? up[k - bpp] : 0;
+      int predicted = 0;
+      switch (filter) {
+        case 0: predicted = 0; break;
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: {
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default: return false;
+      }
+      out[k] = static_cast<uint8_t>(in[k] + predicted);
+    }
+  }
+  return true;
+}
+
+// The SVG parsed as XML by libxml2, then rendered by librsvg.
+Image renderSvg(const std::string& svg, const std::string& png) {
+  ProcessResult xml = runProcess({"/usr/bin/xmllint", "--noout", svg});
+  EXPECT_EQ(xml.exitStatus, 0) << xml.err;
+  ProcessResult rendered = runProcess({"/usr/bin/rsvg-convert", "-o", png, svg});
+  EXPECT_EQ(rendered.exitStatus, 0) << rendered.err;
+  Image image;
+  EXPECT_TRUE(decodePng(readFile(png), &image)) << png;
+  return image;
+}
+
+bool isWhite(Image::Rgb c) { return c.r > 245 && c.g > 245 && c.b > 245; }
+bool isBlue(Image::Rgb c) { return c.b > 150 && c.r < 120 && c.b - c.r > 60; }
+bool isDiffering(Image::Rgb c) { return std::abs(c.r - 0xff) < 6 && std::abs(c.g - 0xe9) < 6 && std::abs(c.b - 0xa0) < 6; }
+// Grey over white or, on a differing region's edge, over its fill.
+bool isGrey(Image::Rgb c) { return std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 16 && c.r > 100 && c.r < 200; }
+
+// A square room of 256 x 256, split at x = 128 by the root; the right half
+// (x > 128) split again at y = `innerY`.
+TestLevel roomLevel(int16_t innerY) {
+  TestLevel level = TestLevel::withNodes(
+      {makeNode(128, innerY, 1, 0, leaf(0), leaf(1)), makeNode(128, 0, 0, 1, 0, leaf(2))});
+  level.vertexes.clear();
+  for (auto [x, y] : {std::pair{0, 0}, {256, 0}, {256, 256}, {0, 256}}) {
+    putU16(level.vertexes, static_cast<uint16_t>(x));
+    putU16(level.vertexes, static_cast<uint16_t>(y));
+  }
+  std::vector<LineDef> lines;
+  for (uint16_t k = 0; k < 4; ++k) {
+    LineDef line;
+    line.start = k;
+    line.end = static_cast<uint16_t>((k + 1) % 4);
+    line.sideDef[0] = 0;
+    line.sideDef[1] = 0xFFFF;
+    lines.push_back(line);
+  }
+  level.lineDefs = encodeDoomLines(lines);
+  return level;
+}
+
+// Where a map point of the room lands: bounds are the lines' plus 16.
+geometry::Point roomPixel(double x, double y) {
+  return render::toPicture(render::frameOf(geometry::Bounds{-16, -16, 272, 272}), geometry::Point{x, y});
+}
+
+TEST_F(TreeViews, DrawOneTreeAndTwoThatDifferInOneSubtree) {
+  const std::string first = write("room1.wad", {{"MAP01", roomLevel(128)}});
+  const std::string second = write("room2.wad", {{"MAP01", roomLevel(100)}});
+  ProcessResult one = run({"draw", first, "map01", "-o", dir.file("one.svg")});
+  ASSERT_EQ(one.exitStatus, 0) << one.err;
+  Image image = renderSvg(dir.file("one.svg"), dir.file("one.png"));
+  ASSERT_GT(image.width, 900u);
+  geometry::Point p = roomPixel(128, 40);  // the root's line
+  EXPECT_TRUE(isBlue(image.at(p.x, p.y)));
+  p = roomPixel(200, 128);  // the right half's line
+  EXPECT_TRUE(isBlue(image.at(p.x, p.y)));
+  p = roomPixel(60, 128);  // the left half has no partition
+  EXPECT_TRUE(isWhite(image.at(p.x, p.y)));
+  p = roomPixel(0, 200);  // a wall
+  const Image::Rgb wall = image.at(p.x, p.y);
+  EXPECT_LT(wall.r + wall.g + wall.b, 3 * 100);
+
+  ProcessResult two = run({"draw", first, second, "MAP01", "--output", dir.file("two.svg")});
+  ASSERT_EQ(two.exitStatus, 1) << two.err;
+  image = renderSvg(dir.file("two.svg"), dir.file("two.png"));
+  p = roomPixel(200, 200);  // inside the differing right half, off its lines
+  EXPECT_TRUE(isDiffering(image.at(p.x, p.y)));
+  p = roomPixel(60, 200);  // the matching left half: no fill
+  EXPECT_TRUE(isWhite(image.at(p.x, p.y)));
+  p = roomPixel(128, 40);  // the root, the same in both: grey
+  EXPECT_TRUE(isGrey(image.at(p.x, p.y))) << image.at(p.x, p.y).r << " " << image.at(p.x, p.y).g << " " << image.at(p.x, p.y).b;
+  p = roomPixel(200, 100);  // the second build's line in the differing half
+  const Image::Rgb red = image.at(p.x, p.y);
+  EXPECT_TRUE(red.r > 150 && red.b < 100) << red.r << " " << red.g << " " << red.b;
+  const std::string svg = readFile(dir.file("two.svg"));
+  EXPECT_NE(svg.find("MAP01: room1.wad against room2.wad: 1 difference<"), std::string::npos);
+
+  // Depth 1: the root alone.
+  ASSERT_EQ(run({"draw", "--depth=1", first, "MAP01", "-o", dir.file("top.svg")}).exitStatus, 0);
+  image = renderSvg(dir.file("top.svg"), dir.file("top.png"));
+  p = roomPixel(200, 128);
+  EXPECT_TRUE(isWhite(image.at(p.x, p.y)));
+}
+
+TEST_F(TreeViews, DrawUsageAndTrouble) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"draw", "a", "-o", "x.svg"}, "missing LEVEL"},
+      {{"draw", "a", "MAP01"}, "missing -o FILE.svg"},
+      {{"draw", "a", "b", "c", "MAP01", "-o", "x.svg"}, "too many operands: draw takes SET [SET2] LEVEL"},
+      {{"draw", "a", "map01-map03", "-o", "x.svg"}, "draw takes one LEVEL, not a range"},
+      {{"draw", "--depth=0", "a", "MAP01", "-o", "x.svg"}, "invalid argument '0' for '--depth' (valid: 1 to 999999)"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2) << c.error;
+    EXPECT_EQ(result.err, "varnek-tree: " + std::string(c.error) + "\nTry 'varnek-tree --help' for more information.\n");
+  }
+  ProcessResult missing = run({"draw", a, "MAP09", "-o", dir.file("none.svg")});
+  EXPECT_EQ(missing.exitStatus, 2);
+  EXPECT_EQ(missing.err, "varnek-tree: a.wad: no level MAP09\nvarnek-tree: MAP09: no picture\n");
+  EXPECT_EQ(readFile(dir.file("none.svg")), "");
+}
+
+// The nodes of a real tree: freedoom2 MAP01 as Freedoom ships it.
+TEST(TreeViewsCorpus, TheRootPartitionOfFreedoomIsWhereTheTreeSays) {
+  VARNEK_REQUIRE_CORPUS();
+  const std::string wad = corpus::freedoomWad("freedoom2.wad");
+  tree::WadSet set;
+  std::string error;
+  ASSERT_TRUE(tree::openWadSet(wad, PathSyntax::Posix, &set, &error)) << error;
+  tree::Findings warnings;
+  const std::vector<tree::LevelRef> levels = tree::indexLevels(set, &warnings);
+  const tree::LevelRef* ref = tree::findLevel(levels, "MAP01");
+  ASSERT_NE(ref, nullptr);
+  tree::LevelData data;
+  tree::Findings findings;
+  ASSERT_TRUE(tree::readLevelData(*ref, &data, &findings));
+  const tree::LoadedTree loaded = tree::loadTree(data, tree::TreeKind::Normal);
+  ASSERT_EQ(loaded.status, tree::LoadStatus::Ok);
+  const tree::TreeNode& root = loaded.tree.nodes.back();
+
+  TempDir dir;
+  ProcessResult drawn =
+      runProcess({VARNEK_TREE_BINARY, "draw", "--depth=1", wad, "MAP01", "-o", dir.file("map01.svg")});
+  ASSERT_EQ(drawn.exitStatus, 0) << drawn.err;
+  const std::string svg = readFile(dir.file("map01.svg"));
+  const Image image = renderSvg(dir.file("map01.svg"), dir.file("map01.png"));
+  // The frame from the SVG's own size: the map's bounds are the lines'
+  // plus 16, which the test takes from the level's vertices.
+  double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+  for (const tree::TreeVertex& v : data.ownVertices) {
+    left = std::min(left, v.x / 65536.0), right = std::max(right, v.x / 65536.0);
+    bottom = std::min(bottom, v.y / 65536.0), top = std::max(top, v.y / 65536.0);
+  }
+  const render::PictureFrame frame = render::frameOf({left - 16, bottom - 16, right + 16, top + 16});
+  ASSERT_NEAR(image.width, frame.width, 1.0);
+  const double x = root.x / 65536.0, y = root.y / 65536.0;
+  const double length = std::hypot(root.dx / 65536.0, root.dy / 65536.0);
+  const double ux = root.dx / 65536.0 / length, uy = root.dy / 65536.0 / length;
+  int onLine = 0, offLine = 0;
+  for (double t = -4096; t <= 4096; t += 64) {
+    const geometry::Point on = render::toPicture(frame, {x + t * ux, y + t * uy});
+    if (on.x < 12 || on.y < 12 || on.x > frame.width - 12 || on.y > frame.height - render::kLegendHeight - 12) {
+      continue;
+    }
+    // On the root's line: blue; 12 pixels to either side: not.
+    EXPECT_TRUE(isBlue(image.at(on.x, on.y))) << t;
+    ++onLine;
+    for (double side : {-12.0, 12.0}) {
+      const geometry::Point off = render::toPicture(frame, {x + t * ux - side / frame.scale * uy,
+                                                            y + t * uy + side / frame.scale * ux});
+      offLine += isBlue(image.at(off.x, off.y)) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(onLine, 5);
+  EXPECT_EQ(offLine, 0);
+}
+
+TEST(TreeViewsCorpus, FreedoomAgainstItsZdbspRebuildAndUdmfFromTextmap) {
+  VARNEK_REQUIRE_CORPUS();
+  const std::string wad = corpus::freedoomWad("freedoom2.wad");
+  const std::string rebuilt = corpus::builtPath("freedoom2", "zdbsp");
+  TempDir dir;
+  ProcessResult diff = runProcess({VARNEK_TREE_BINARY, "diff", "--format=json", wad, rebuilt, "MAP01"});
+  const std::vector<nlohmann::json> lines = jsonLines(diff.out);
+  ASSERT_EQ(lines.size(), 2u) << diff.err;
+  const size_t differences = lines[0]["differences"].size();
+  ASSERT_GT(differences, 0u);
+  ProcessResult drawn = runProcess({VARNEK_TREE_BINARY, "draw", wad, rebuilt, "MAP01", "-o", dir.file("two.svg")});
+  ASSERT_EQ(drawn.exitStatus, 1) << drawn.err;
+  const Image image = renderSvg(dir.file("two.svg"), dir.file("two.png"));
+  const std::string svg = readFile(dir.file("two.svg"));
+  EXPECT_NE(svg.find("MAP01: freedoom2.wad against freedoom2.zdbsp.wad: " + std::to_string(differences) +
+                     " difference"),
+            std::string::npos);
+  // The trees part at the root: the whole map is one differing region, its
+  // corner filled.
+  EXPECT_EQ(lines[0]["differences"][0]["path"], "");
+  EXPECT_TRUE(isDiffering(image.at(render::kPictureMargin + 2, render::kPictureMargin + 2)));
+
+  // A UDMF level drawn from its TEXTMAP: one <line> per linedef block, as
+  // many as the binary level has LINEDEFS records; its GL tree's partitions.
+  const std::string udmf = corpus::builtPath("udmf-freedoom2-MAP01", "zdbsp");
+  ProcessResult fromText = runProcess({VARNEK_TREE_BINARY, "draw", "--tree=gl", udmf, "MAP01", "-o", dir.file("udmf.svg")});
+  ASSERT_EQ(fromText.exitStatus, 0) << fromText.err;
+  renderSvg(dir.file("udmf.svg"), dir.file("udmf.png"));
+  ProcessResult counted = runProcess(
+      {"/usr/bin/python3", "-c",
+       "import sys, xml.etree.ElementTree as E\n"
+       "n = '{http://www.w3.org/2000/svg}'\n"
+       "root = E.parse(sys.argv[1]).getroot()\n"
+       "groups = {g.get('id'): g for g in root.iter(n + 'g')}\n"
+       "print(len(groups['lines'].findall(n + 'line')), len(groups['partitions'].findall(n + 'line')))\n",
+       dir.file("udmf.svg")});
+  ASSERT_EQ(counted.exitStatus, 0) << counted.err;
+  ProcessResult stats = runProcess({VARNEK_TREE_BINARY, "stats", "--format=json", "--tree=gl", udmf, "MAP01"});
+  const std::vector<nlohmann::json> measured = jsonLines(stats.out);
+  ASSERT_EQ(measured.size(), 1u);
+  tree::WadSet set;
+  std::string error;
+  ASSERT_TRUE(tree::openWadSet(wad, PathSyntax::Posix, &set, &error));
+  tree::Findings warnings;
+  const std::vector<tree::LevelRef> levels = tree::indexLevels(set, &warnings);
+  const uint32_t lineDefs = tree::findLevel(levels, "MAP01")->lump(tree::LumpRole::LineDefs).entry->size / 14;
+  // Every node's partition meets its region in a real tree.
+  EXPECT_EQ(counted.out, std::to_string(lineDefs) + " " + std::to_string(measured[0]["sides"][0]["nodes"].get<int>()) + "\n");
 }
 
 }  // namespace
