@@ -1,0 +1,58 @@
+#include "varnek_tree/pairs_file.h"
+
+namespace varnek::cli {
+namespace {
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
+    const size_t start = at;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') ++at;
+    if (at > start) words.push_back(line.substr(start, at - start));
+  }
+  return words;
+}
+
+}  // namespace
+
+bool parsePairs(std::string_view text, std::vector<PairLine>* pairs, std::string* error) {
+  pairs->clear();
+  uint64_t number = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::vector<std::string_view> words = wordsOf(text.substr(at, end - at));
+    at = end + 1;
+    ++number;
+    if (words.empty() || words[0][0] == '#') continue;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (words.size() < 2) {
+      *error = where + "missing SET2";
+      return false;
+    }
+    PairLine pair;
+    pair.line = number;
+    pair.sets[0] = std::string(words[0]);
+    pair.sets[1] = std::string(words[1]);
+    for (size_t k = 2; k < words.size(); ++k) {
+      LevelSelector selector;
+      std::string problem;
+      if (!parseLevelSelector(words[k], &selector, &problem)) {
+        *error = where + problem;
+        return false;
+      }
+      pair.levels.push_back(std::move(selector));
+    }
+    pairs->push_back(std::move(pair));
+  }
+  if (pairs->empty()) {
+    *error = "no pair";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace varnek::cli
