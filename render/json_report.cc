@@ -58,8 +58,9 @@ Json sideJson(const tree::SideResult& side) {
 
 }  // namespace
 
-void writeLevelJson(const tree::LevelResult& result, OutBuffer* out) {
+void writeLevelJson(const tree::LevelResult& result, OutBuffer* out, uint64_t pair) {
   Json head = Json::object();
+  if (pair != 0) head["pair"] = pair;
   head["level"] = result.level;
   head["verdict"] = tree::verdictName(result.verdict);
   head["sides"] = Json::array({sideJson(result.sides[0]), sideJson(result.sides[1])});

@@ -1,7 +1,7 @@
 // The JSON Lines report of varnek-tree: one object per level, then one
 // summary object, each on a line of its own.
 //
-// Level:
+// Level (with "pair": the --pairs file's line, first, in a run of pairs only):
 //   {"level": "MAP02", "verdict": "same" | "different" | "missing" | "invalid" | "unsupported",
 //    "sides": [side1, side2],
 //    "differences": [{"path": "RRL", "kind": "...", "nodes": [position1, position2]}, ...]}
@@ -28,8 +28,10 @@
 
 namespace varnek::render {
 
-/// Appends the level's line, calling mayFlush after each difference.
-void writeLevelJson(const tree::LevelResult& result, OutBuffer* out);
+/// Appends the level's line, calling mayFlush after each difference.  A
+/// `pair` above 0 (the line of a --pairs file) is written first, as
+/// {"pair": 3, "level": ...}.
+void writeLevelJson(const tree::LevelResult& result, OutBuffer* out, uint64_t pair = 0);
 
 void writeSummaryJson(const tree::RunSummary& summary, OutBuffer* out);
 

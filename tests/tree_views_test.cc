@@ -156,6 +156,47 @@ TEST_F(TreeViews, JobsKeepTheOutputByteForByte) {
   }
 }
 
+TEST_F(TreeViews, PairsRunAsOneBatchWithOneSummary) {
+  const std::string list = dir.file("pairs.txt");
+  {
+    std::ofstream out(list);
+    out << "# every map against its rebuild\n"
+        << a << " " << b << " MAP01\n"
+        << "\n"
+        << a << " " << a << "\n"
+        << dir.file("gone.wad") << " " << a << "\n";
+  }
+  ProcessResult json = run({"diff", "--format=json", "--pairs", list});
+  EXPECT_EQ(json.exitStatus, 2);  // the third pair does not open
+  EXPECT_NE(json.err.find("gone.wad"), std::string::npos) << json.err;
+  const std::vector<nlohmann::json> lines = jsonLines(json.out);
+  ASSERT_EQ(lines.size(), 4u) << json.out;
+  EXPECT_EQ(lines[0]["pair"], 2);
+  EXPECT_EQ(lines[0]["level"], "MAP01");
+  EXPECT_EQ(lines[0]["verdict"], "different");
+  EXPECT_EQ(lines[0]["sides"][1]["set"], "b.wad");
+  EXPECT_EQ(lines[1]["pair"], 4);
+  EXPECT_EQ(lines[2]["pair"], 4);
+  EXPECT_EQ(lines[2]["level"], "MAP02");
+  EXPECT_EQ(lines[3]["summary"]["levels"], 3);
+  EXPECT_EQ(lines[3]["summary"]["same"], 2);
+
+  ProcessResult text = run({"diff", "--pairs=" + list, "-j", "3"});
+  EXPECT_EQ(text.exitStatus, 2);
+  EXPECT_EQ(text.out.rfind("a.wad against b.wad (line 2):\nMAP01: vanilla 3 nodes, vanilla 5 nodes: ", 0), 0u)
+      << text.out;
+  EXPECT_NE(text.out.find("\na.wad against a.wad (line 4):\nMAP01: vanilla 3 nodes, vanilla 3 nodes: same\n"),
+            std::string::npos);
+  EXPECT_EQ(text.out.substr(text.out.rfind('\n', text.out.size() - 2) + 1),
+            "3 levels: 2 same, 1 different, 0 trouble; 1 difference\n");
+
+  std::ofstream(dir.file("bad.txt")) << "a.wad b.wad\nlonely.wad\n";
+  ProcessResult bad = run({"diff", "--pairs", dir.file("bad.txt")});
+  EXPECT_EQ(bad.exitStatus, 2);
+  EXPECT_EQ(bad.err, "varnek-tree: " + dir.file("bad.txt") + ": line 2: missing SET2\n");
+  EXPECT_EQ(bad.out, "");
+}
+
 // ---- Pictures -------------------------------------------------------------
 
 std::string readFile(const std::string& path) {

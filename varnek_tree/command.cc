@@ -25,6 +25,7 @@ std::string versionText() { return "varnek-tree " VARNEK_TREE_VERSION "\n"; }
 
 std::string helpText() {
   return "Usage: varnek-tree diff [OPTIONS] SET1 SET2 [LEVEL...]\n"
+         "  or:  varnek-tree diff [OPTIONS] --pairs=FILE\n"
          "  or:  varnek-tree stats [OPTIONS] SET [SET2] [LEVEL...]\n"
          "  or:  varnek-tree draw [OPTIONS] SET [SET2] LEVEL -o FILE.svg\n"
          "Compare the BSP node trees of the levels of two sets of WAD files, measure\n"
@@ -41,6 +42,8 @@ std::string helpText() {
          "      --format=FORMAT   text (default) or json (JSON Lines); for stats also csv\n"
          "  -j, --jobs=N          read and compare levels on N threads (default: one\n"
          "                        per core); the report is the same\n"
+         "      --pairs=FILE      diff: compare each line's SET1 SET2 [LEVEL...] of FILE,\n"
+         "                        as one batch with one summary\n"
          "  -q, --quiet           diff: write no report; only the exit status tells\n"
          "      --color[=WHEN]    diff: colour the report: auto (default), always, never\n"
          "      --depth=N         draw: only the top N levels of the tree\n"

@@ -1,5 +1,6 @@
 #include "varnek_tree/diff_command.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "render/tree_report.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
 
 namespace varnek::cli {
@@ -44,80 +46,187 @@ bool useColor(ColorMode mode, const Io& io) {
   return false;
 }
 
-int runDiff(const DiffOptions& options, const Io& io) {
+namespace {
+
+// The state of one run over one pair or a whole --pairs file.
+struct Run {
+  const DiffOptions* options;
+  const Io* io;
+  ProgressBar progress;
+  OutContext outContext;
+  render::OutBuffer out;
+  render::TextStyle style;
+  tree::RunSummary summary;
+  std::vector<Slot> slots;
+  unsigned jobs = 1;
+  size_t done = 0;  // levels, over every pair
+  bool trouble = false;
+};
+
+// Compares the levels of one pair; `pair` is its line in a --pairs file, 0
+// for the command line's sets.
+void runPair(const PairLine& pair, uint64_t tag, Run* run) {
+  const Io& io = *run->io;
+  const DiffOptions& options = *run->options;
   std::string err;
   OpenedSet sets[2];
   bool opened = true;
-  for (int i = 0; i < 2; ++i) opened = openSet(options.sets[i], io.syntax, &sets[i], &err) && opened;
+  for (int i = 0; i < 2; ++i) opened = openSet(pair.sets[i], io.syntax, &sets[i], &err) && opened;
   if (!opened) {
+    clearProgress(&run->progress);
     writeErr(io, err);
-    return 2;
+    run->trouble = true;
+    return;
   }
   for (OpenedSet& set : sets) indexSet(&set, &err);
   std::vector<std::string> names;
-  bool trouble = !pickLevels(options.levels, sets[0].levels, sets[0].set.displayName, &names, &err);
+  if (!pickLevels(pair.levels, sets[0].levels, sets[0].set.displayName, &names, &err)) run->trouble = true;
+  if (!err.empty()) clearProgress(&run->progress);
   writeErr(io, err);
+  const bool json = options.format == ReportFormat::Json;
+  if (tag != 0 && !options.quiet && !json) {
+    std::string line;
+    render::appendPrintable(sets[0].set.displayName, &line);
+    line += " against ";
+    render::appendPrintable(sets[1].set.displayName, &line);
+    run->out.text += line + " (line " + std::to_string(tag) + "):\n";
+  }
 
-  ProgressBar progress;
-  startProgress(&progress, io, names.size(), steadySeconds());
-  OutContext outContext{&io, &progress};
-  render::OutBuffer out;
-  out.flush = flushOut;
-  out.context = &outContext;
-  render::TextStyle style{useColor(options.color, io)};
-  bool json = options.format == ReportFormat::Json;
-
-  const unsigned jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
-  std::vector<Slot> slots(orderedSlots(jobs));
-  tree::RunSummary summary;
   auto work = [&](size_t s, size_t k) {
-    Slot& slot = slots[s];
+    Slot& slot = run->slots[s];
     slot.result.level = names[k];
     for (int i = 0; i < 2; ++i) readSide(sets[i], names[k], options.trees[i], &slot.result.sides[i]);
     tree::decideLevel(&slot.result);
     slot.err.clear();
     render::writeFindingsText(kProgram, slot.result, &slot.err);
   };
-  auto emit = [&](size_t s, size_t k) {
-    Slot& slot = slots[s];
-    tree::countLevel(slot.result, &summary);
+  auto emit = [&](size_t s, size_t) {
+    Slot& slot = run->slots[s];
+    tree::countLevel(slot.result, &run->summary);
     if (!slot.err.empty()) {
-      clearProgress(&progress);
+      clearProgress(&run->progress);
       writeErr(io, slot.err);
     }
     if (!options.quiet) {
       if (json) {
-        render::writeLevelJson(slot.result, &out);
+        render::writeLevelJson(slot.result, &run->out, tag);
       } else {
-        render::writeLevelText(slot.result, style, &out);
+        render::writeLevelText(slot.result, run->style, &run->out);
       }
       // On a terminal each level shows as soon as it is done; otherwise the
       // report leaves in large pieces.
       if (io.outIsTerminal) {
-        render::flushAll(&out);
+        render::flushAll(&run->out);
       } else {
-        render::mayFlush(&out);
+        render::mayFlush(&run->out);
       }
     }
-    showProgress(&progress, k + 1, steadySeconds());
+    showProgress(&run->progress, ++run->done, steadySeconds());
   };
-  runOrdered(names.size(), jobs, work, emit);
+  runOrdered(names.size(), run->jobs, work, emit);
+}
 
-  if (!options.quiet) {
-    if (json) {
-      render::writeSummaryJson(summary, &out);
-    } else {
-      render::writeSummaryText(summary, style, &out);
+// The levels a pair will compare, for the progress bar's total.
+size_t countLevels(const PairLine& pair, PathSyntax syntax) {
+  OpenedSet set;
+  std::string ignored;
+  if (!openSet(pair.sets[0], syntax, &set, &ignored)) return 0;
+  indexSet(&set, &ignored);
+  std::vector<std::string> names;
+  pickLevels(pair.levels, set.levels, set.set.displayName, &names, &ignored);
+  return names.size();
+}
+
+// The pairs of a --pairs file; false with a message in `err`.
+bool readPairs(const std::string& path, std::vector<PairLine>* pairs, std::string* err) {
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  bool read = file != nullptr;
+  if (read) {
+    char block[65536];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0 && text.size() <= kMostPairsBytes) {
+      text.append(block, got);
+    }
+    read = std::ferror(file) == 0;
+    std::fclose(file);
+  }
+  std::string error;
+  if (!read) {
+    error = "cannot read the file";
+  } else if (text.size() > kMostPairsBytes) {
+    error = "longer than " + std::to_string(kMostPairsBytes) + " bytes";
+  } else if (parsePairs(text, pairs, &error)) {
+    return true;
+  }
+  *err += std::string(kProgram) + ": ";
+  render::appendPrintable(path, err);
+  *err += ": " + error + "\n";
+  return false;
+}
+
+}  // namespace
+
+int runDiff(const DiffOptions& options, const Io& io) {
+  std::vector<PairLine> pairs;
+  if (options.pairs.empty()) {
+    PairLine pair;
+    pair.sets[0] = options.sets[0];
+    pair.sets[1] = options.sets[1];
+    pair.levels = options.levels;
+    // The command line's sets: a set that does not open ends the run at once.
+    std::string err;
+    bool opened = true;
+    for (int i = 0; i < 2; ++i) {
+      OpenedSet set;
+      opened = openSet(pair.sets[i], io.syntax, &set, &err) && opened;
+    }
+    if (!opened) {
+      writeErr(io, err);
+      return 2;
+    }
+    pairs.push_back(std::move(pair));
+  } else {
+    std::string err;
+    if (!readPairs(options.pairs, &pairs, &err)) {
+      writeErr(io, err);
+      return 2;
     }
   }
-  render::flushAll(&out);
-  clearProgress(&progress);
-  if (outContext.failed) {
+
+  Run run;
+  run.options = &options;
+  run.io = &io;
+  run.outContext = OutContext{&io, &run.progress};
+  run.out.flush = flushOut;
+  run.out.context = &run.outContext;
+  run.style = render::TextStyle{useColor(options.color, io)};
+  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
+  run.slots.resize(orderedSlots(run.jobs));
+  // The bar's total, worth a second look at the directories only where it shows.
+  size_t total = 0;
+  if (io.errIsTerminal) {
+    for (const PairLine& pair : pairs) total += countLevels(pair, io.syntax);
+  }
+  startProgress(&run.progress, io, total, steadySeconds());
+  for (const PairLine& pair : pairs) runPair(pair, options.pairs.empty() ? 0 : pair.line, &run);
+
+  const bool json = options.format == ReportFormat::Json;
+  if (!options.quiet) {
+    if (json) {
+      render::writeSummaryJson(run.summary, &run.out);
+    } else {
+      render::writeSummaryText(run.summary, run.style, &run.out);
+    }
+  }
+  render::flushAll(&run.out);
+  clearProgress(&run.progress);
+  if (run.outContext.failed) {
     writeErr(io, std::string(kProgram) + ": write error on standard output\n");
     return 2;
   }
-  if (trouble || summary.trouble != 0) return 2;
-  return summary.different != 0 ? 1 : 0;
+  if (run.trouble || run.summary.trouble != 0) return 2;
+  return run.summary.different != 0 ? 1 : 0;
 }
 
 }  // namespace varnek::cli

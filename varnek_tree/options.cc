@@ -8,7 +8,7 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kJobs };
+enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kPairs };
 
 const option kOptions[] = {
     {"tree", required_argument, nullptr, kTree},
@@ -16,6 +16,7 @@ const option kOptions[] = {
     {"color", optional_argument, nullptr, kColor},
     {"quiet", no_argument, nullptr, 'q'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"pairs", required_argument, nullptr, kPairs},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -118,6 +119,7 @@ ParsedDiff parseDiffArguments(int argc, char** argv) {
       case 'j':
         if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
         break;
+      case kPairs: options.pairs = optarg; break;
       case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
       case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
       case ':':
@@ -138,6 +140,11 @@ ParsedDiff parseDiffArguments(int argc, char** argv) {
     }
   }
   int operands = argc - optind;
+  if (!options.pairs.empty()) {
+    if (operands != 0) return usageError("--pairs takes no SET or LEVEL operands");
+    parsed.outcome = ParseOutcome::Run;
+    return parsed;
+  }
   if (operands < 2) return usageError(operands == 0 ? "missing SET1 and SET2" : "missing SET2");
   options.sets[0] = argv[optind];
   options.sets[1] = argv[optind + 1];

@@ -24,6 +24,7 @@ struct DiffOptions {
   unsigned jobs = 0;  // threads reading and comparing levels; 0: one per core
   std::string sets[2];
   std::vector<LevelSelector> levels;  // empty: every level of the first set
+  std::string pairs;  // a --pairs file (varnek_tree/pairs_file.h) in place of the operands
 };
 
 enum class ParseOutcome : uint8_t { Run, Help, Version, UsageError };

@@ -57,6 +57,10 @@ TEST(DiffOptions, EveryOptionAnywhereAndAbbreviated) {
   EXPECT_EQ(parse({"-j", "4", "a", "b"}).options.jobs, 4u);
   EXPECT_EQ(parse({"--jobs=256", "a", "b"}).options.jobs, 256u);
   EXPECT_EQ(parse({"a", "b", "-j1"}).options.jobs, 1u);
+
+  ParsedDiff pairs = parse({"--pairs", "list.txt", "-j2"});
+  ASSERT_EQ(pairs.outcome, ParseOutcome::Run) << pairs.error;
+  EXPECT_EQ(pairs.options.pairs, "list.txt");
 }
 
 TEST(DiffOptions, HelpVersionAndUsageErrors) {
@@ -79,6 +83,7 @@ TEST(DiffOptions, HelpVersionAndUsageErrors) {
       {{"-j", "257", "a", "b"}, "invalid argument '257' for '--jobs' (valid: 1 to 256)"},
       {{"--jobs=4x", "a", "b"}, "invalid argument '4x' for '--jobs' (valid: 1 to 256)"},
       {{"a", "b", "-j"}, "option '--jobs' requires an argument"},
+      {{"--pairs=list.txt", "a", "b"}, "--pairs takes no SET or LEVEL operands"},
       {{"a", "b", "map01-e1m1"}, "level range 'map01-e1m1' does not run between two MAPxx or two ExMy names"},
   };
   for (const Case& c : cases) {
