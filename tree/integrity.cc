@@ -244,14 +244,70 @@ void checkSubsectors(const Tree& tree, bool glTree, Report& report) {
   }
 }
 
+// The flags of nodesSound, kept from call to call on each thread, so that
+// checking a level touches no fresh memory.
+thread_local std::vector<uint8_t> childSeen;
+
+// True when checkNodes and walk would find nothing, told in one pass over
+// the nodes: every partition has a direction, every child is in range and
+// named once, every node child is below its parent, and the children name
+// every node but the root and every subsector.  Then each node has one
+// parent of a higher number, so by induction down from the root (the last
+// node) the walk reaches each node and subsector exactly once.  Builders
+// write their nodes children first; a tree numbered otherwise, or one with
+// a fault, is left to the exact checks, which tell what they find.
+// Pays for itself: the walk's stack and flags took most of the check's time.
+bool nodesSound(const Tree& tree) {
+  const size_t nodes = tree.nodes.size(), subsectors = tree.subsectors.size();
+  if (nodes == 0) return subsectors == 1;
+  childSeen.assign(nodes + subsectors, 0);
+  uint8_t* const nodeSeen = childSeen.data();
+  uint8_t* const subsectorSeen = nodeSeen + nodes;
+  uint8_t twice = 0;
+  size_t nodeChildren = 0;
+  for (size_t i = 0; i < nodes; ++i) {
+    const TreeNode& node = tree.nodes[i];
+    if (node.dx == 0 && node.dy == 0) return false;
+    for (const Child& child : node.child) {
+      if (child.isSubsector) {
+        if (child.index >= subsectors) return false;
+        twice |= subsectorSeen[child.index];
+        subsectorSeen[child.index] = 1;
+      } else {
+        if (child.index >= i) return false;
+        twice |= nodeSeen[child.index];
+        nodeSeen[child.index] = 1;
+        ++nodeChildren;
+      }
+    }
+  }
+  // Without a child named twice, 2 * nodes children name nodeChildren
+  // distinct nodes below the root and the rest distinct subsectors.
+  return twice == 0 && nodeChildren == nodes - 1 && 2 * nodes - nodeChildren == subsectors;
+}
+
+// True when checkSegs would find nothing: every vertex and linedef in range
+// (or a miniseg in a GL tree) and no partner, whose mirror checkSegs looks at.
+bool segsSound(const Tree& tree, uint32_t lineCount, bool glTree) {
+  const uint64_t vertices = tree.vertices.size();
+  bool bad = false;
+  for (const TreeSeg& seg : tree.segs) {
+    const bool lineOk = seg.lineDef < lineCount || (glTree && seg.lineDef == kNoLineDef);
+    bad |= (seg.v1 >= vertices) | (seg.v2 >= vertices) | !lineOk | (seg.partner != kNoPartner);
+  }
+  return !bad;
+}
+
 }  // namespace
 
 void checkIntegrity(const Tree& tree, uint32_t lineCount, bool glTree, Findings* findings) {
   Report report(findings);
-  checkNodes(tree, report);
-  walk(tree, report);
+  if (!nodesSound(tree)) {
+    checkNodes(tree, report);
+    walk(tree, report);
+  }
   checkSubsectors(tree, glTree, report);
-  checkSegs(tree, lineCount, glTree, report);
+  if (!segsSound(tree, lineCount, glTree)) checkSegs(tree, lineCount, glTree, report);
 }
 
 }  // namespace varnek::tree

@@ -149,6 +149,26 @@ TEST(Integrity, CapsEachKindOfFinding) {
   EXPECT_EQ(found[20], "E ... and 80 more seg vertices out of range");
 }
 
+TEST(Integrity, TakesNodesInAnyOrder) {
+  // The root (node 2) leads to node 0, node 0 to node 1: a sound tree,
+  // though not numbered children first as builders number theirs.
+  Tree tree = splitSquare();
+  tree.subsectors = {{0, 4}, {4, 4}, {0, 4}, {4, 4}};
+  const TreeNode node = tree.nodes[0];
+  tree.nodes = {node, node, node};
+  tree.nodes[2].child[0] = {0, false};
+  tree.nodes[2].child[1] = {0, true};
+  tree.nodes[0].child[0] = {1, false};
+  tree.nodes[0].child[1] = {1, true};
+  tree.nodes[1].child[0] = {2, true};
+  tree.nodes[1].child[1] = {3, true};
+  EXPECT_EQ(check(tree, 4, true), std::vector<std::string>{});
+  // Node 1 named twice, node 0 never: the child count of a sound tree.
+  tree.nodes[2].child[0] = {1, false};
+  EXPECT_EQ(check(tree, 4, true), (std::vector<std::string>{"E node 0 is never reached from the root",
+                                                             "E subsector 1 is never reached from the root"}));
+}
+
 TEST(Integrity, WalksDeepTreesWithoutRecursion) {
   // A chain 200,000 nodes deep: each node's right child is the next node.
   Tree tree;
