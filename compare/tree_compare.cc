@@ -78,14 +78,25 @@ struct WalkStep {
 
 // Hands `difference` to the sink for the pair at `step`; kept out of the
 // walk's loop, which stays small for the common case of matching pairs.
+// The step comes by value: a step whose address escapes lives in memory,
+// and every pair then reads its fields back from the store that just
+// wrote them, a stall that cost the walk benchmark a fifth of its speed.
 [[gnu::noinline]] void report(ClassicDifferenceSink sink, ClassicDifference& difference,
-                              ClassicDifferenceKind kind, const std::string& path,
-                              const WalkStep& step) {
+                              ClassicDifferenceKind kind, const char* path, WalkStep step) {
   difference.kind = kind;
-  difference.path = std::string_view(path.data(), step.depth);
+  difference.path = std::string_view(path, step.depth);
   difference.reference1 = step.a;
   difference.reference2 = step.b;
   sink.take(sink.context, difference);
+}
+
+[[gnu::noinline]] void reportPartition(ClassicDifferenceSink sink, ClassicDifference& difference,
+                                       const char* path, WalkStep step, const Node& node1,
+                                       const Node& node2) {
+  difference.node1 = canonicalForm(node1);
+  difference.node2 = canonicalForm(node2);
+  report(sink, difference, ClassicDifferenceKind::Partition, path, step);
+  difference.nearMiss.found = false;
 }
 
 }  // namespace
@@ -122,12 +133,12 @@ int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vecto
     const bool leaf1 = (step.a & kSubSectorBit) != 0;
     const bool leaf2 = (step.b & kSubSectorBit) != 0;
     if (leaf1 != leaf2) {
-      report(sink, difference, ClassicDifferenceKind::LeafAgainstNode, path, step);
+      report(sink, difference, ClassicDifferenceKind::LeafAgainstNode, path.data(), step);
       ++differences;
     } else if (leaf1) {
       // Two subsectors always match.
     } else if (seen1[step.a] || seen2[step.b]) {
-      report(sink, difference, ClassicDifferenceKind::ReachedTwice, path, step);
+      report(sink, difference, ClassicDifferenceKind::ReachedTwice, path.data(), step);
       ++differences;
     } else {
       seen1[step.a] = 1;
@@ -143,10 +154,7 @@ int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vecto
         step = {p.child[right1], q.child[right2], step.depth + 1, false};
         continue;
       }
-      difference.node1 = canonicalForm(p);
-      difference.node2 = canonicalForm(q);
-      report(sink, difference, ClassicDifferenceKind::Partition, path, step);
-      difference.nearMiss.found = false;
+      reportPartition(sink, difference, path.data(), step, p, q);
       ++differences;
     }
     if (pending.empty()) break;
