@@ -156,9 +156,10 @@ std::optional<TreeFormat> extendedFormatOf(ByteSpan lump) {
   return std::nullopt;
 }
 
-ReadOutcome readExtendedTree(const char* lumpName, ByteSpan lump, const LevelData& level,
-                             Tree* tree, Findings* findings) {
-  *tree = Tree{};
+namespace {
+
+ReadOutcome decodeExtendedTree(const char* lumpName, ByteSpan lump, const LevelData& level,
+                               Tree* tree, Findings* findings) {
   const std::optional<TreeFormat> format = extendedFormatOf(lump);
   if (!format) {
     findings->push_back(
@@ -254,6 +255,15 @@ ReadOutcome readExtendedTree(const char* lumpName, ByteSpan lump, const LevelDat
     report.warning(std::to_string(reader.remaining()) + " bytes follow the nodes");
   }
   return ReadOutcome::Ok;
+}
+
+}  // namespace
+
+ReadOutcome readExtendedTree(const char* lumpName, ByteSpan lump, const LevelData& level,
+                             Tree* tree, Findings* findings) {
+  const ReadOutcome outcome = decodeExtendedTree(lumpName, lump, level, tree, findings);
+  if (outcome != ReadOutcome::Ok) clearTree(tree);
+  return outcome;
 }
 
 }  // namespace varnek::tree

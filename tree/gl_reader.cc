@@ -372,9 +372,8 @@ ReadOutcome decodeGlTree(const LevelData& level, Tree* tree, Findings* findings)
 }  // namespace
 
 ReadOutcome readGlTree(const LevelData& level, Tree* tree, Findings* findings) {
-  *tree = Tree{};
   const ReadOutcome outcome = decodeGlTree(level, tree, findings);
-  if (outcome != ReadOutcome::Ok) *tree = Tree{};
+  if (outcome != ReadOutcome::Ok) clearTree(tree);
   return outcome;
 }
 

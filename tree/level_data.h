@@ -38,7 +38,26 @@ struct LevelData {
   LumpData znodes;
   // glBSP's GL lumps, found through the level's GL marker.
   LumpData glMarker, glVert, glSegs, glSsect, glNodes;
+
+  // Room for readLevelData's own use (the bytes of VERTEXES or TEXTMAP on
+  // their way to ownVertices), kept with the rest when a LevelData is
+  // reused from level to level.  Readers never look at it.
+  std::vector<uint8_t> scratch;
 };
+
+/// Empties `tree` as a reader gives up on it, keeping the room of its
+/// vectors.  The readers resize each vector they fill to its count and
+/// write every field of every record, so that a Tree decoded level after
+/// level neither allocates nor value-initialises records it already holds.
+inline void clearTree(Tree* tree) {
+  tree->format = TreeFormat::Vanilla;
+  tree->nodes.clear();
+  tree->subsectors.clear();
+  tree->segs.clear();
+  tree->vertices.clear();
+  tree->ownVertexCount = 0;
+  tree->lumpBytes = 0;
+}
 
 }  // namespace varnek::tree
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/bytes.h"
 #include "tree/textmap.h"
 #include "wad/names.h"
 
@@ -316,23 +317,41 @@ const LevelRef* findLevel(const std::vector<LevelRef>& levels, std::string_view 
 
 namespace {
 
-// Reads one lump of the level into `lump` under the caller's lock, with a
-// warning when the file holds less than the directory says.
-void readRole(const LevelRef& level, LumpRole role, const char* lumpName, LumpData* lump,
-              Findings* findings, const ReadLock& lock) {
+// Reads one lump of the level into `bytes` under the caller's lock, with a
+// warning when the file holds less than the directory says; false when the
+// level has no such lump.  The bytes go straight from the file into the
+// vector, which is only ever cut to size or grown: a vector reused from
+// level to level holds the room already and nothing is zeroed first.
+bool readRoleBytes(const LevelRef& level, LumpRole role, const char* lumpName,
+                   std::vector<uint8_t>* bytes, Findings* findings, const ReadLock& lock) {
   const LumpRef& ref = level.lump(role);
-  lump->present = ref.present();
-  lump->bytes.clear();
-  if (!ref.present()) return;
+  if (!ref.present()) {
+    bytes->clear();
+    return false;
+  }
   if (lock.lock != nullptr) lock.lock(lock.context);
-  readLump(ref.entry, *ref.wad, false, &lump->bytes);
+  // Never more room than the file holds, whatever the directory says.
+  const uint32_t held = ref.wad->heldSize(*ref.entry);
+  bytes->resize(held);
+  bytes->resize(readLumpPart(ref.entry, *ref.wad, 0, held, bytes->data()));
   if (lock.unlock != nullptr) lock.unlock(lock.context);
-  if (lump->bytes.size() < ref.entry->size) {
+  if (bytes->size() < ref.entry->size) {
     findings->push_back({Severity::Warning, level.name + " " + lumpName + ": the directory says " +
                                                 std::to_string(ref.entry->size) +
                                                 " bytes, the file holds " +
-                                                std::to_string(lump->bytes.size())});
+                                                std::to_string(bytes->size())});
   }
+  return true;
+}
+
+void readRole(const LevelRef& level, LumpRole role, const char* lumpName, LumpData* lump,
+              Findings* findings, const ReadLock& lock) {
+  lump->present = readRoleBytes(level, role, lumpName, &lump->bytes, findings, lock);
+}
+
+void clearLump(LumpData* lump) {
+  lump->present = false;
+  lump->bytes.clear();
 }
 
 void warnPartialRecord(const LevelRef& level, const char* lumpName, uint64_t size,
@@ -349,35 +368,42 @@ void warnPartialRecord(const LevelRef& level, const char* lumpName, uint64_t siz
 
 bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
                    const ReadLock& lock) {
-  *data = LevelData{};
+  // Every field is set anew, the vectors keep their room (see readRoleBytes).
   data->name = level.name;
   data->udmf = level.udmf;
+  data->lineCount = 0;
 
   if (level.udmf) {
-    LumpData textMap;
-    readRole(level, LumpRole::TextMap, "TEXTMAP", &textMap, findings, lock);
+    clearLump(&data->segs);
+    clearLump(&data->ssectors);
+    clearLump(&data->nodes);
+    readRoleBytes(level, LumpRole::TextMap, "TEXTMAP", &data->scratch, findings, lock);
     readRole(level, LumpRole::ZNodes, "ZNODES", &data->znodes, findings, lock);
     TextMap map;
     std::string error;
-    if (!parseTextMap(textMap.span(), &map, &error)) {
+    if (!parseTextMap(ByteSpan(data->scratch.data(), data->scratch.size()), &map, &error)) {
       findings->push_back({Severity::Error, level.name + " " + error});
+      data->ownVertices.clear();
+      for (LumpData* lump : {&data->glMarker, &data->glVert, &data->glSegs, &data->glSsect, &data->glNodes}) {
+        clearLump(lump);
+      }
       return false;
     }
     data->ownVertices = std::move(map.vertices);
     // The lines are bounded by the text's size, far below 2^32.
     data->lineCount = static_cast<uint32_t>(map.lines.size());
   } else {
-    LumpData vertexes;
-    readRole(level, LumpRole::Vertexes, "VERTEXES", &vertexes, findings, lock);
-    warnPartialRecord(level, "VERTEXES", vertexes.bytes.size(), 4, findings);
-    const size_t vertexCount = vertexes.bytes.size() / 4;
+    clearLump(&data->znodes);
+    std::vector<uint8_t>& vertexes = data->scratch;
+    readRoleBytes(level, LumpRole::Vertexes, "VERTEXES", &vertexes, findings, lock);
+    warnPartialRecord(level, "VERTEXES", vertexes.size(), 4, findings);
+    const size_t vertexCount = vertexes.size() / 4;
+    // Cut to size or grown, every vertex then written.
     data->ownVertices.resize(vertexCount);
-    ByteReader reader(vertexes.span());
+    TreeVertex* vertices = data->ownVertices.data();
     for (size_t k = 0; k < vertexCount; ++k) {
-      int16_t x = 0, y = 0;
-      reader.i16(&x);
-      reader.i16(&y);
-      data->ownVertices[k] = TreeVertex{fixedFromInt(x), fixedFromInt(y)};
+      const uint8_t* p = vertexes.data() + 4 * k;
+      vertices[k] = TreeVertex{fixedFromInt(readI16(p)), fixedFromInt(readI16(p + 2))};
     }
     // The count alone is needed: the size the file holds tells it, so the
     // lines themselves are never read.

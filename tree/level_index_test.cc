@@ -287,6 +287,18 @@ TEST(LevelIndex, ReadsTheTreeLumpsAndTheGeometryOfABinaryLevel) {
   EXPECT_EQ(data.glVert.bytes, glVert);
   EXPECT_EQ(data.glNodes.bytes, Bytes(3, 9));
   EXPECT_FALSE(data.glSegs.present);
+
+  // The same LevelData again for the first level: all of it read anew.
+  findings.clear();
+  ASSERT_TRUE(readLevelData(levels[0], &data, &findings));
+  EXPECT_EQ(findings.size(), 2u);
+  ASSERT_EQ(data.ownVertices.size(), 2u);
+  EXPECT_EQ(data.ownVertices[1].y, fixedFromInt(-1));
+  EXPECT_EQ(data.nodes.bytes, nodes);
+  EXPECT_EQ(data.segs.bytes, segs);
+  EXPECT_TRUE(data.segs.present);
+  EXPECT_FALSE(data.glMarker.present || data.glVert.present || data.glNodes.present);
+  EXPECT_TRUE(data.glNodes.bytes.empty());
 }
 
 TEST(LevelIndex, ReadsAUdmfLevelAndAGlLevelMarker) {

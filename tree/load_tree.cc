@@ -16,80 +16,90 @@ bool isGlFormat(TreeFormat format) {
          format != TreeFormat::Znod;
 }
 
-LoadedTree missing(std::string why) {
-  LoadedTree loaded;
-  loaded.status = LoadStatus::Missing;
-  loaded.findings.push_back({Severity::Error, std::move(why)});
-  return loaded;
+// Where a load puts its tree and what it finds.
+struct Load {
+  Tree* tree;
+  Findings* findings;
+};
+
+LoadStatus missing(const Load& load, std::string why) {
+  clearTree(load.tree);
+  load.findings->push_back({Severity::Error, std::move(why)});
+  return LoadStatus::Missing;
 }
 
 // What a reader's outcome makes of the load: a tree that decoded is then
 // checked as a whole, and any error there makes it Invalid too.
-LoadedTree finish(LoadedTree loaded, ReadOutcome outcome, const LevelData& level, bool glTree) {
+LoadStatus finish(const Load& load, ReadOutcome outcome, const LevelData& level, bool glTree) {
   switch (outcome) {
-    case ReadOutcome::Unsupported: loaded.status = LoadStatus::Unsupported; break;
-    case ReadOutcome::Invalid: loaded.status = LoadStatus::Invalid; break;
-    case ReadOutcome::Ok:
-      checkIntegrity(loaded.tree, level.lineCount, glTree, &loaded.findings);
-      loaded.status = hasError(loaded.findings) ? LoadStatus::Invalid : LoadStatus::Ok;
-      break;
+    case ReadOutcome::Unsupported: return LoadStatus::Unsupported;
+    case ReadOutcome::Invalid: return LoadStatus::Invalid;
+    case ReadOutcome::Ok: break;
   }
-  // A reader that gave up leaves a partial tree; nobody is to use it.
-  if (outcome != ReadOutcome::Ok) loaded.tree = Tree{};
-  return loaded;
+  const size_t before = load.findings->size();
+  checkIntegrity(*load.tree, level.lineCount, glTree, load.findings);
+  for (size_t k = before; k < load.findings->size(); ++k) {
+    if ((*load.findings)[k].severity == Severity::Error) return LoadStatus::Invalid;
+  }
+  return LoadStatus::Ok;
 }
 
-LoadedTree loadNormal(const LevelData& level) {
+LoadStatus loadNormal(const LevelData& level, const Load& load) {
   if (level.udmf) {
-    return missing("no normal tree: a UDMF level holds only the GL tree in ZNODES (use --tree=gl)");
+    return missing(load, "no normal tree: a UDMF level holds only the GL tree in ZNODES (use --tree=gl)");
   }
-  if (!level.nodes.present) return missing("no normal tree: there is no NODES lump");
-  if (level.nodes.bytes.empty()) return missing("no normal tree: NODES is empty");
-  LoadedTree loaded;
+  if (!level.nodes.present) return missing(load, "no normal tree: there is no NODES lump");
+  if (level.nodes.bytes.empty()) return missing(load, "no normal tree: NODES is empty");
   ByteReader reader(level.nodes.span());
   if (reader.startsWith("xNd4")) {
-    loaded.status = LoadStatus::Unsupported;
-    loaded.findings.push_back({Severity::Error, "NODES: signature xNd4 is not supported"});
-    return loaded;
+    clearTree(load.tree);
+    load.findings->push_back({Severity::Error, "NODES: signature xNd4 is not supported"});
+    return LoadStatus::Unsupported;
   }
   if (std::optional<TreeFormat> format = extendedFormatOf(level.nodes.span())) {
     const ReadOutcome outcome =
-        readExtendedTree("NODES", level.nodes.span(), level, &loaded.tree, &loaded.findings);
-    return finish(std::move(loaded), outcome, level, isGlFormat(*format));
+        readExtendedTree("NODES", level.nodes.span(), level, load.tree, load.findings);
+    return finish(load, outcome, level, isGlFormat(*format));
   }
-  const ReadOutcome outcome = readVanillaTree(level, &loaded.tree, &loaded.findings);
-  return finish(std::move(loaded), outcome, level, false);
+  const ReadOutcome outcome = readVanillaTree(level, load.tree, load.findings);
+  return finish(load, outcome, level, false);
 }
 
-LoadedTree loadGl(const LevelData& level) {
-  LoadedTree loaded;
+LoadStatus loadGl(const LevelData& level, const Load& load) {
   if (level.udmf) {
-    if (!level.znodes.present) return missing("no GL tree: the UDMF level has no ZNODES lump");
-    if (level.znodes.bytes.empty()) return missing("no GL tree: ZNODES is empty");
+    if (!level.znodes.present) return missing(load, "no GL tree: the UDMF level has no ZNODES lump");
+    if (level.znodes.bytes.empty()) return missing(load, "no GL tree: ZNODES is empty");
     const ReadOutcome outcome =
-        readExtendedTree("ZNODES", level.znodes.span(), level, &loaded.tree, &loaded.findings);
-    return finish(std::move(loaded), outcome, level, true);
+        readExtendedTree("ZNODES", level.znodes.span(), level, load.tree, load.findings);
+    return finish(load, outcome, level, true);
   }
   // zdbsp puts an X/Z GL tree in SSECTORS and then writes no GL_ lumps;
   // with GL_ lumps SSECTORS is the vanilla one.
   const std::optional<TreeFormat> format = extendedFormatOf(level.ssectors.span());
   if (format && isGlFormat(*format)) {
     const ReadOutcome outcome =
-        readExtendedTree("SSECTORS", level.ssectors.span(), level, &loaded.tree, &loaded.findings);
-    return finish(std::move(loaded), outcome, level, true);
+        readExtendedTree("SSECTORS", level.ssectors.span(), level, load.tree, load.findings);
+    return finish(load, outcome, level, true);
   }
   if (level.glVert.present || level.glSegs.present || level.glSsect.present ||
       level.glNodes.present) {
-    const ReadOutcome outcome = readGlTree(level, &loaded.tree, &loaded.findings);
-    return finish(std::move(loaded), outcome, level, true);
+    const ReadOutcome outcome = readGlTree(level, load.tree, load.findings);
+    return finish(load, outcome, level, true);
   }
-  return missing("no GL tree: neither SSECTORS nor GL_ lumps hold one");
+  return missing(load, "no GL tree: neither SSECTORS nor GL_ lumps hold one");
 }
 
 }  // namespace
 
+LoadStatus loadTree(const LevelData& level, TreeKind kind, Tree* tree, Findings* findings) {
+  const Load load{tree, findings};
+  return kind == TreeKind::Normal ? loadNormal(level, load) : loadGl(level, load);
+}
+
 LoadedTree loadTree(const LevelData& level, TreeKind kind) {
-  return kind == TreeKind::Normal ? loadNormal(level) : loadGl(level);
+  LoadedTree loaded;
+  loaded.status = loadTree(level, kind, &loaded.tree, &loaded.findings);
+  return loaded;
 }
 
 }  // namespace varnek::tree

@@ -30,6 +30,12 @@ struct LoadedTree {
 /// Decodes the tree of `kind` from `level` and checks its integrity.
 LoadedTree loadTree(const LevelData& level, TreeKind kind);
 
+/// The same into `tree` (replaced; empty unless the status is Ok or
+/// Invalid after the integrity check), with what it finds appended to
+/// `findings`.  The tree's vectors keep their room: one Tree loaded level
+/// after level allocates only when a level outgrows the ones before.
+LoadStatus loadTree(const LevelData& level, TreeKind kind, Tree* tree, Findings* findings);
+
 }  // namespace varnek::tree
 
 #endif

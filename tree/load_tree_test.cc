@@ -182,6 +182,47 @@ TEST(LoadTree, ReadsTheTreeOfTheKindAskedFor) {
   }
 }
 
+TEST(LoadTree, OneTreeReusedLoadsAsFreshOnes) {
+  // Levels that grow, shrink, fail and change format, all through one
+  // Tree: each load must give what a fresh one gives.
+  const Tree big = testing::sampleTree({.subsectors = 40, .ownVertices = 60, .newVertices = 0});
+  const Tree small = testing::sampleTree({.subsectors = 2, .ownVertices = 5, .newVertices = 0, .seed = 7});
+  const Tree bigGl = testing::sampleTree({.subsectors = 30, .gl = true, .seed = 5});
+  auto vanilla = [](const Tree& tree) {
+    LevelData level = levelOf(tree);
+    level.segs = lump(testing::encodeVanillaSegs(tree));
+    level.ssectors = lump(testing::encodeVanillaSubsectors(tree));
+    level.nodes = lump(testing::encodeVanillaNodes(tree));
+    return level;
+  };
+  auto extended = [](const Tree& tree, TreeFormat format) {
+    LevelData level = levelOf(tree);
+    level.nodes = lump(testing::encodeExtended(tree, format));
+    return level;
+  };
+  LevelData damaged = vanilla(big);
+  damaged.nodes.bytes.pop_back();
+  LevelData badChild = vanilla(small);
+  badChild.nodes.bytes[24] = 1;  // the root's right child: node 1, which is not there
+  badChild.nodes.bytes[25] = 0;
+  const LevelData levels[] = {vanilla(big),      vanilla(small), extended(bigGl, TreeFormat::Xnod),
+                              damaged,           vanilla(small), extended(small, TreeFormat::Znod),
+                              badChild,          vanilla(big),   LevelData{}};
+  Tree reused = bigGl;  // holding records, partners and all, to begin with
+  for (const LevelData& level : levels) {
+    const LoadedTree fresh = loadTree(level, TreeKind::Normal);
+    Findings findings{{Severity::Warning, "before"}};
+    EXPECT_EQ(loadTree(level, TreeKind::Normal, &reused, &findings), fresh.status);
+    ASSERT_EQ(findings.size(), fresh.findings.size() + 1);
+    for (size_t k = 0; k < fresh.findings.size(); ++k) {
+      EXPECT_EQ(findings[k + 1].message, fresh.findings[k].message);
+    }
+    EXPECT_EQ(testing::treeDifference(reused, fresh.tree), "");
+    EXPECT_EQ(reused.format, fresh.tree.format);
+    EXPECT_EQ(reused.lumpBytes, fresh.tree.lumpBytes);
+  }
+}
+
 TEST(LoadTree, AnOpenGlChainIsAWarningOnly) {
   // V3 stores both ends of a seg, so a chain can be broken in the bytes, as
   // glbsp writes some (freedoom2 MAP20).

@@ -38,7 +38,6 @@ Child childOf(uint16_t raw) {
 }  // namespace
 
 ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findings) {
-  *tree = Tree{};
   tree->format = TreeFormat::Vanilla;
 
   ByteSpan segBytes, subsectorBytes, nodeBytes;
@@ -48,7 +47,10 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
   whole &= recordsOf("SSECTORS", level.ssectors, kSubsectorBytes, &subsectorBytes,
                      &subsectorCount, findings);
   whole &= recordsOf("NODES", level.nodes, kNodeBytes, &nodeBytes, &nodeCount, findings);
-  if (!whole) return ReadOutcome::Invalid;
+  if (!whole) {
+    clearTree(tree);
+    return ReadOutcome::Invalid;
+  }
 
   tree->segs.resize(segCount);
   for (size_t i = 0; i < segCount; ++i) {
