@@ -150,3 +150,6 @@ done
 
 # varnek-tree diff against cat, in a table of its own (bench/tree_bench.sh).
 "$here/tree_bench.sh" "$(dirname "$varnek")"
+
+# varnek-tree diff over one and four threads on the nodes case (bench/tree_jobs_bench.sh).
+"$here/tree_jobs_bench.sh" "$(dirname "$varnek")"

@@ -1,0 +1,40 @@
+#!/bin/sh
+# varnek-tree diff over threads on the nodes case of bench/make_inputs (50
+# levels of 4,095 nodes, the same trees stored in another node order):
+# `varnek-tree diff --jobs 1` and `--jobs 4`, varnek and `cat` on the same
+# two files, side by side in one hyperfine run.  Prints one table row of
+# medians and the ratios that matter: --jobs 4 against cat (the aim is at
+# most 1.5) and --jobs 1 against varnek (the aim is at most 1).
+#
+#   bench/tree_jobs_bench.sh [BUILD_DIR]
+#
+# BUILD_DIR (default build) must be configured with -DVARNEK_BENCHMARKS=ON;
+# varnek, varnek-tree and bench/make_inputs are built in it.  Needs
+# hyperfine and python3.  bench/run.sh runs it last.
+set -eu
+
+build=${1:-build}
+runs=${VARNEK_BENCH_RUNS:-30}
+cmake --build "$build" --target varnek varnek-tree make_inputs > /dev/null 2>&1 || {
+  echo "varnek-tree or make_inputs does not build in $build"
+  exit 1
+}
+bin=$(cd "$build" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+cd "$work"
+"$bin/bench/make_inputs" . nodes 1
+hyperfine -N -w 3 -r "$runs" --export-json h.json --output=null -i \
+  "$bin/varnek-tree diff --jobs 1 nodes_a.wad nodes_b.wad" \
+  "$bin/varnek-tree diff --jobs 4 nodes_a.wad nodes_b.wad" \
+  "$bin/varnek nodes_a.wad nodes_b.wad" \
+  "cat nodes_a.wad nodes_b.wad" > /dev/null 2>&1
+size=$(cat nodes_a.wad nodes_b.wad | wc -c)
+python3 -c '
+import json, sys
+j1, j4, v, c = (r["median"] for r in json.load(open("h.json"))["results"])
+print("%-16s %9s %8s %8s %9s %7s %9s %7s" % ("case", "input_MB", "j1_ms", "j4_ms", "varnek_ms",
+      "cat_ms", "j4/cat", "j1/varnek"))
+print("%-16s %9.1f %8.2f %8.2f %9.2f %7.2f %9.2f %7.2f" % ("tree-nodes-jobs", int(sys.argv[1]) / 1e6,
+      j1 * 1e3, j4 * 1e3, v * 1e3, c * 1e3, j4 / c, j1 / v))
+' "$size"
