@@ -124,7 +124,7 @@ void writeSvg(const Picture& picture, std::string* out) {
     *out += ": " + std::to_string(picture.differences) +
             (picture.differences == 1 ? " difference" : " differences");
   }
-  if (picture.partial) *out += " (partitions cut short)";
+  if (picture.partial) *out += " (cut short: the tree is too large to draw whole)";
   *out += "</text>\n";
   const double keys = base + 24;
   if (picture.sets.size() == 2) {

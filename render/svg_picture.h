@@ -54,7 +54,7 @@ struct Picture {
   std::string level;
   std::vector<std::string> sets;  // one or two display names
   uint64_t differences = 0;       // with two sets
-  bool partial = false;           // the region walk stopped short
+  bool partial = false;  // partitions or differing regions left out for a hostile tree's size
 };
 
 /// Where map points land in the picture.

@@ -382,6 +382,40 @@ TEST_F(TreeViews, DrawUsageAndTrouble) {
   EXPECT_EQ(readFile(dir.file("none.svg")), "");
 }
 
+// Two chains 8,000 deep that part at every level: the regions of the
+// differing subtrees would take 32 million cuts; the picture is cut short
+// and says so.
+TEST_F(TreeViews, DeepTreesThatDifferEverywhereAreDrawnCutShort) {
+  constexpr uint16_t kLength = 8000;
+  std::vector<Node> chain, forked;
+  for (uint16_t k = 0; k < kLength; ++k) {
+    const int16_t x = static_cast<int16_t>(k * 4 - 16000);
+    chain.push_back(makeNode(x, 0, 0, 1, k == 0 ? leaf(0) : k - 1, leaf(k + 1)));
+    forked.push_back(makeNode(x, 0, 0, 1, k == 0 ? leaf(0) : k - 1, static_cast<uint16_t>(kLength + k)));
+  }
+  for (uint16_t k = 0; k < kLength; ++k) forked.push_back(makeNode(0, 0, 1, 0, leaf(k + 1), leaf(kLength + 1 + k)));
+  // The root is the last node: move the chain's top there.
+  std::swap(forked[kLength - 1], forked.back());
+  for (Node& node : forked) {
+    for (uint16_t& child : node.child) {
+      if (child == kLength - 1) {
+        child = static_cast<uint16_t>(2 * kLength - 1);
+      } else if (child == 2 * kLength - 1) {
+        child = kLength - 1;
+      }
+    }
+  }
+  const std::string first = write("deep1.wad", {{"MAP01", TestLevel::withNodes(chain)}});
+  const std::string second = write("deep2.wad", {{"MAP01", TestLevel::withNodes(forked)}});
+  ProcessResult drawn = run({"draw", first, second, "MAP01", "-o", dir.file("deep.svg")});
+  ASSERT_EQ(drawn.exitStatus, 1) << drawn.err;
+  ProcessResult xml = runProcess({"/usr/bin/xmllint", "--noout", dir.file("deep.svg")});
+  EXPECT_EQ(xml.exitStatus, 0) << xml.err;
+  const std::string svg = readFile(dir.file("deep.svg"));
+  EXPECT_NE(svg.find(": 8000 differences (cut short: the tree is too large to draw whole)<"), std::string::npos)
+      << svg.substr(svg.size() - 600);
+}
+
 // The nodes of a real tree: freedoom2 MAP01 as Freedoom ships it.
 TEST(TreeViewsCorpus, TheRootPartitionOfFreedoomIsWhereTheTreeSays) {
   VARNEK_REQUIRE_CORPUS();

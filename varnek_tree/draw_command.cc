@@ -28,8 +28,11 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Differing subtrees filled at most: each costs a walk down its path.
+// Differing subtrees filled at most, and the path letters walked for them
+// in all: each region costs a walk down its path, and a hostile pair of
+// deep trees could otherwise ask for billions of cuts.
 constexpr size_t kMostRegions = 20000;
+constexpr size_t kMostPathLetters = size_t{1} << 22;
 // Map units around the level's lines, so that lines on its edge show.
 constexpr double kBoundsMargin = 16;
 
@@ -207,11 +210,16 @@ int runDraw(const DrawOptions& options, const Io& io) {
     std::vector<uint8_t> marks[2] = {std::vector<uint8_t>(first.nodes.size(), 0),
                                      std::vector<uint8_t>(second.nodes.size(), 0)};
     std::string path;
+    size_t letters = 0;
     for (const tree::Difference& difference : result.diff.differences) {
       if (!difference.a.isSubsector && difference.a.index < marks[0].size()) marks[0][difference.a.index] = 1;
       if (!difference.b.isSubsector && difference.b.index < marks[1].size()) marks[1][difference.b.index] = 1;
-      if (picture.differing.size() >= kMostRegions) continue;
+      if (picture.differing.size() >= kMostRegions || letters >= kMostPathLetters) {
+        picture.partial = true;
+        continue;
+      }
       tree::pathOf(result.diff, difference.step, &path);
+      letters += path.size() + 1;
       geometry::Polygon region;
       if (geometry::regionOfPath(first, picture.bounds, path, &region)) picture.differing.push_back(std::move(region));
     }
