@@ -97,6 +97,33 @@ struct Run {
   bool trouble = false;
 };
 
+// Tree lumps to read per thread before a thread of its own pays: starting
+// one and faulting in its memory costs about what decoding a few megabytes
+// does, and freedoom2.wad against a rebuild (7 MB of tree lumps) ran
+// slowest with the most threads: 12 ms on one, 20 on two, 52 on fifteen.
+constexpr uint64_t kBytesPerThread = 8u << 20;
+
+// The threads for `names` when --jobs is not given: one per kBytesPerThread
+// of the lumps that readLevelData reads on both sides, at most `jobs`.
+unsigned threadsFor(const OpenedSet (&sets)[2], const std::vector<std::string>& names, unsigned jobs) {
+  using tree::LumpRole;
+  constexpr LumpRole kRead[] = {LumpRole::Vertexes, LumpRole::Segs,   LumpRole::SSectors, LumpRole::Nodes,
+                                LumpRole::TextMap,  LumpRole::ZNodes, LumpRole::GlVert,   LumpRole::GlSegs,
+                                LumpRole::GlSsect,  LumpRole::GlNodes};
+  uint64_t bytes = 0;
+  for (const OpenedSet& set : sets) {
+    for (const std::string& name : names) {
+      const tree::LevelRef* level = tree::findLevel(set.levels, name);
+      if (level == nullptr) continue;
+      for (LumpRole role : kRead) {
+        if (level->lump(role).present()) bytes += level->lump(role).entry->size;
+      }
+    }
+  }
+  const uint64_t wanted = bytes / kBytesPerThread + 1;
+  return wanted < jobs ? static_cast<unsigned>(wanted) : jobs;
+}
+
 // Compares the levels of one pair; `pair` is its line in a --pairs file, 0
 // for the command line's sets.
 void runPair(const PairLine& pair, uint64_t tag, Run* run) {
@@ -157,7 +184,7 @@ void runPair(const PairLine& pair, uint64_t tag, Run* run) {
     }
     showProgress(&run->progress, ++run->done, steadySeconds());
   };
-  runOrdered(names.size(), run->jobs, work, emit);
+  runOrdered(names.size(), options.jobs != 0 ? run->jobs : threadsFor(sets, names, run->jobs), work, emit);
 }
 
 // The levels a pair will compare, for the progress bar's total.
