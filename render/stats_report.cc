@@ -153,6 +153,7 @@ void writeStatsText(const LevelStats& level, bool first, OutBuffer* out) {
 
 void writeStatsJson(const LevelStats& level, OutBuffer* out) {
   Json result = Json::object();
+  if (level.pair != 0) result["pair"] = level.pair;
   result["level"] = level.level;
   Json sides = Json::array();
   for (const StatsSide& side : level.sides) {
@@ -182,7 +183,8 @@ void writeStatsJson(const LevelStats& level, OutBuffer* out) {
   mayFlush(out);
 }
 
-void writeStatsCsvHeader(OutBuffer* out) {
+void writeStatsCsvHeader(bool pairs, OutBuffer* out) {
+  if (pairs) out->text += "pair,";
   out->text += "level,set,status,format";
   for (const Measure& measure : kMeasures) {
     out->text += ',';
@@ -195,6 +197,7 @@ void writeStatsCsv(const LevelStats& level, OutBuffer* out) {
   for (const StatsSide& side : level.sides) {
     const bool ok = side.status == tree::SideStatus::Ok;
     std::string& text = out->text;
+    if (level.pair != 0) text += std::to_string(level.pair) + ',';
     text += csvCell(level.level) + ',' + csvCell(side.set) + ',' + tree::sideStatusName(side.status) + ',';
     if (ok) text += tree::formatName(side.stats.format);
     for (const Measure& measure : kMeasures) {

@@ -17,6 +17,7 @@
 //
 // JSON Lines, one object per level:
 //   {"level": "MAP01", "sides": [side, ...], "change": change or null}
+//   with "pair": N first in a run of --pairs (N the file's line);
 // side: {"set": "freedoom2.wad", "status": "ok" | "missing" | "invalid" | "unsupported",
 //        "format": "XNOD", "nodes": 616, "subsectors": 617, "segs": 2003, "minisegs": 0,
 //        "addedVertices": 120, "splitSegs": 301, "maxDepth": 18, "meanDepth": 11.623,
@@ -28,10 +29,12 @@
 //
 // CSV (RFC 4180, CRLF line ends as the RFC has them): a header line, then a
 // row per level and side, with the keys of a side after "level" and "set";
-// empty cells where JSON has null.
+// empty cells where JSON has null.  In a run of --pairs a first column
+// "pair" holds the file's line.
 #ifndef VARNEK_RENDER_STATS_REPORT_H
 #define VARNEK_RENDER_STATS_REPORT_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,13 +51,14 @@ struct StatsSide {
 };
 
 struct LevelStats {
+  uint64_t pair = 0;  // the --pairs file's line; 0 outside a run of pairs
   std::string level;  // upper case
   std::vector<StatsSide> sides;  // one or two
 };
 
 void writeStatsText(const LevelStats& level, bool first, OutBuffer* out);
 void writeStatsJson(const LevelStats& level, OutBuffer* out);
-void writeStatsCsvHeader(OutBuffer* out);
+void writeStatsCsvHeader(bool pairs, OutBuffer* out);
 void writeStatsCsv(const LevelStats& level, OutBuffer* out);
 
 }  // namespace varnek::render

@@ -96,13 +96,23 @@ TEST(StatsReport, CsvRowsPerSideWithQuotedNames) {
   LevelStats level = pair();
   level.sides[0].status = tree::SideStatus::Unsupported;
   OutBuffer out;
-  writeStatsCsvHeader(&out);
+  writeStatsCsvHeader(false, &out);
   writeStatsCsv(level, &out);
   EXPECT_EQ(out.text,
             "level,set,status,format,nodes,subsectors,segs,minisegs,addedVertices,splitSegs,"
             "maxDepth,meanDepth,idealDepth,unbalanced,lumpBytes\r\n"
             "MAP01,a.wad,unsupported,,,,,,,,,,,,\r\n"
             "MAP01,\"b,c.wad\",ok,XNOD,21,22,40,0,3,5,6,4.256,4.322,0.200,1000\r\n");
+
+  level.pair = 7;
+  out.text.clear();
+  writeStatsCsvHeader(true, &out);
+  writeStatsCsv(level, &out);
+  EXPECT_EQ(out.text.substr(0, 16), "pair,level,set,s");
+  EXPECT_NE(out.text.find("\r\n7,MAP01,a.wad,unsupported,"), std::string::npos);
+  out.text.clear();
+  writeStatsJson(level, &out);
+  EXPECT_EQ(out.text.substr(0, 25), "{\"pair\":7,\"level\":\"MAP01\"");
 }
 
 }  // namespace

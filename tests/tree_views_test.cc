@@ -190,6 +190,19 @@ TEST_F(TreeViews, PairsRunAsOneBatchWithOneSummary) {
   EXPECT_EQ(text.out.substr(text.out.rfind('\n', text.out.size() - 2) + 1),
             "3 levels: 2 same, 1 different, 0 trouble; 1 difference\n");
 
+  // stats takes the same file: each pair's levels measured side by side.
+  ProcessResult stats = run({"stats", "--format=json", "--pairs", list});
+  EXPECT_EQ(stats.exitStatus, 2);
+  const std::vector<nlohmann::json> measured = jsonLines(stats.out);
+  ASSERT_EQ(measured.size(), 3u) << stats.out;
+  EXPECT_EQ(measured[0]["pair"], 2);
+  EXPECT_EQ(measured[0]["change"]["nodes"], 2);
+  EXPECT_EQ(measured[2]["pair"], 4);
+  EXPECT_EQ(measured[2]["level"], "MAP02");
+  ProcessResult csv = run({"stats", "--format=csv", "--pairs", list, "-j2"});
+  EXPECT_EQ(csv.out.substr(0, 16), "pair,level,set,s");
+  EXPECT_NE(csv.out.find("\r\n4,MAP02,a.wad,ok,vanilla,1,"), std::string::npos) << csv.out;
+
   std::ofstream(dir.file("bad.txt")) << "a.wad b.wad\nlonely.wad\n";
   ProcessResult bad = run({"diff", "--pairs", dir.file("bad.txt")});
   EXPECT_EQ(bad.exitStatus, 2);

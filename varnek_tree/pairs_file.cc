@@ -1,5 +1,9 @@
 #include "varnek_tree/pairs_file.h"
 
+#include <cstdio>
+
+#include "render/tree_report.h"
+
 namespace varnek::cli {
 namespace {
 
@@ -53,6 +57,33 @@ bool parsePairs(std::string_view text, std::vector<PairLine>* pairs, std::string
     return false;
   }
   return true;
+}
+
+bool readPairsFile(const std::string& path, std::vector<PairLine>* pairs, std::string* err) {
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  bool read = file != nullptr;
+  if (read) {
+    char block[65536];
+    size_t got = 0;
+    while (text.size() <= kMostPairsBytes && (got = std::fread(block, 1, sizeof block, file)) > 0) {
+      text.append(block, got);
+    }
+    read = std::ferror(file) == 0;
+    std::fclose(file);
+  }
+  std::string error;
+  if (!read) {
+    error = "cannot read the file";
+  } else if (text.size() > kMostPairsBytes) {
+    error = "longer than " + std::to_string(kMostPairsBytes) + " bytes";
+  } else if (parsePairs(text, pairs, &error)) {
+    return true;
+  }
+  *err += "varnek-tree: ";
+  render::appendPrintable(path, err);
+  *err += ": " + error + "\n";
+  return false;
 }
 
 }  // namespace varnek::cli

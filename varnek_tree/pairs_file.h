@@ -29,6 +29,11 @@ inline constexpr uint64_t kMostPairsBytes = uint64_t{16} << 20;
 /// parse; a file of no pair gives "no pair".
 bool parsePairs(std::string_view text, std::vector<PairLine>* pairs, std::string* error);
 
+/// Reads and parses the file at `path`; false with a line
+/// "varnek-tree: PATH: why" in `err` when it cannot be read, is longer than
+/// kMostPairsBytes or does not parse.
+bool readPairsFile(const std::string& path, std::vector<PairLine>* pairs, std::string* err);
+
 }  // namespace varnek::cli
 
 #endif

@@ -11,17 +11,19 @@
 #include "tree/tree_stats.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
 
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kHelp, kVersion };
+enum LongOnly : int { kTree = 256, kFormat, kHelp, kVersion, kPairs };
 
 const option kOptions[] = {
     {"tree", required_argument, nullptr, kTree},
     {"format", required_argument, nullptr, kFormat},
     {"jobs", required_argument, nullptr, 'j'},
+    {"pairs", required_argument, nullptr, kPairs},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -104,6 +106,7 @@ ParsedStats parseStatsArguments(int argc, char** argv) {
       case 'j':
         if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
         break;
+      case kPairs: options.pairs = optarg; break;
       case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
       case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
       case ':':
@@ -119,6 +122,11 @@ ParsedStats parseStatsArguments(int argc, char** argv) {
         return usageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
     }
   }
+  if (!options.pairs.empty()) {
+    if (optind < argc) return usageError("--pairs takes no SET or LEVEL operands");
+    parsed.outcome = ParseOutcome::Run;
+    return parsed;
+  }
   if (optind >= argc) return usageError("missing SET");
   for (int i = optind; i < argc; ++i) options.operands.push_back(argv[i]);
   // Every operand after the first two is a level; the second may be one.
@@ -131,50 +139,58 @@ ParsedStats parseStatsArguments(int argc, char** argv) {
   return parsed;
 }
 
-int runStats(const StatsOptions& options, const Io& io) {
+namespace {
+
+// One batch of levels: one or two sets and the levels asked for.
+struct Batch {
+  std::vector<std::string> sets;
+  std::vector<LevelSelector> levels;
+  uint64_t pair = 0;  // the --pairs file's line, or 0
+};
+
+struct Run {
+  const StatsOptions* options;
+  const Io* io;
+  ProgressBar progress;
+  OutContext outContext;
+  render::OutBuffer out;
+  std::vector<Slot> slots;
+  unsigned jobs = 1;
+  size_t done = 0;
+  bool trouble = false;
+};
+
+void measureBatch(const Batch& batch, Run* run) {
+  const Io& io = *run->io;
+  const StatsOptions& options = *run->options;
+  const int setCount = static_cast<int>(batch.sets.size());
   std::string err;
   OpenedSet sets[2];
-  if (!openSet(options.operands[0], io.syntax, &sets[0], &err)) {
+  bool opened = true;
+  for (int i = 0; i < setCount; ++i) opened = openSet(batch.sets[i], io.syntax, &sets[i], &err) && opened;
+  if (!opened) {
+    clearProgress(&run->progress);
     writeErr(io, err);
-    return 2;
+    run->trouble = true;
+    return;
   }
-  indexSet(&sets[0], &err);
-  size_t firstLevel = 1;
-  int setCount = 1;
-  if (options.operands.size() >= 2 && !isLevelOperand(options.operands[1], sets[0].levels)) {
-    if (!openSet(options.operands[1], io.syntax, &sets[1], &err)) {
-      writeErr(io, err);
-      return 2;
-    }
-    indexSet(&sets[1], &err);
-    firstLevel = 2;
-    setCount = 2;
-  }
-  std::vector<LevelSelector> selectors;
-  for (size_t k = firstLevel; k < options.operands.size(); ++k) {
-    LevelSelector selector;
-    std::string error;
-    if (!parseLevelSelector(options.operands[k], &selector, &error)) {
-      writeErr(io, err + kProgram + ": " + error + "\n");
-      return 2;
-    }
-    selectors.push_back(std::move(selector));
-  }
+  for (int i = 0; i < setCount; ++i) indexSet(&sets[i], &err);
   std::vector<std::string> names;
-  bool trouble = !pickLevels(selectors, sets[0].levels, sets[0].set.displayName, &names, &err);
+  if (!pickLevels(batch.levels, sets[0].levels, sets[0].set.displayName, &names, &err)) run->trouble = true;
+  if (!err.empty()) clearProgress(&run->progress);
   writeErr(io, err);
+  if (batch.pair != 0 && options.format == StatsFormat::Text) {
+    std::string line;
+    if (run->done != 0) line += '\n';
+    render::appendPrintable(sets[0].set.displayName, &line);
+    line += " against ";
+    render::appendPrintable(sets[1].set.displayName, &line);
+    run->out.text += line + " (line " + std::to_string(batch.pair) + "):\n";
+  }
 
-  ProgressBar progress;
-  startProgress(&progress, io, names.size(), steadySeconds());
-  OutContext outContext{&io, &progress};
-  render::OutBuffer out;
-  out.flush = flushOut;
-  out.context = &outContext;
-
-  const unsigned jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
-  std::vector<Slot> slots(orderedSlots(jobs));
   auto work = [&](size_t s, size_t k) {
-    Slot& slot = slots[s];
+    Slot& slot = run->slots[s];
+    slot.stats.pair = batch.pair;
     slot.stats.level = names[k];
     slot.stats.sides.resize(setCount);
     slot.err.clear();
@@ -199,30 +215,106 @@ int runStats(const StatsOptions& options, const Io& io) {
       slot.trouble = slot.trouble || side.status != tree::SideStatus::Ok;
     }
   };
-  if (options.format == StatsFormat::Csv) render::writeStatsCsvHeader(&out);
   auto emit = [&](size_t s, size_t k) {
-    Slot& slot = slots[s];
-    trouble = trouble || slot.trouble;
+    Slot& slot = run->slots[s];
+    run->trouble = run->trouble || slot.trouble;
     if (!slot.err.empty()) {
-      clearProgress(&progress);
+      clearProgress(&run->progress);
       writeErr(io, slot.err);
     }
     switch (options.format) {
-      case StatsFormat::Text: render::writeStatsText(slot.stats, k == 0, &out); break;
-      case StatsFormat::Json: render::writeStatsJson(slot.stats, &out); break;
-      case StatsFormat::Csv: render::writeStatsCsv(slot.stats, &out); break;
+      case StatsFormat::Text: render::writeStatsText(slot.stats, k == 0, &run->out); break;
+      case StatsFormat::Json: render::writeStatsJson(slot.stats, &run->out); break;
+      case StatsFormat::Csv: render::writeStatsCsv(slot.stats, &run->out); break;
     }
-    if (io.outIsTerminal) render::flushAll(&out);
-    showProgress(&progress, k + 1, steadySeconds());
+    if (io.outIsTerminal) render::flushAll(&run->out);
+    showProgress(&run->progress, ++run->done, steadySeconds());
   };
-  runOrdered(names.size(), jobs, work, emit);
-  render::flushAll(&out);
-  clearProgress(&progress);
-  if (outContext.failed) {
+  runOrdered(names.size(), run->jobs, work, emit);
+}
+
+// The levels a batch will measure, for the progress bar's total.
+size_t countLevels(const Batch& batch, PathSyntax syntax) {
+  OpenedSet set;
+  std::string ignored;
+  if (!openSet(batch.sets[0], syntax, &set, &ignored)) return 0;
+  indexSet(&set, &ignored);
+  std::vector<std::string> names;
+  pickLevels(batch.levels, set.levels, set.set.displayName, &names, &ignored);
+  return names.size();
+}
+
+}  // namespace
+
+int runStats(const StatsOptions& options, const Io& io) {
+  std::vector<Batch> batches;
+  if (!options.pairs.empty()) {
+    std::vector<PairLine> pairs;
+    std::string err;
+    if (!readPairsFile(options.pairs, &pairs, &err)) {
+      writeErr(io, err);
+      return 2;
+    }
+    for (PairLine& pair : pairs) batches.push_back(Batch{{pair.sets[0], pair.sets[1]}, std::move(pair.levels), pair.line});
+  } else {
+    // Whether the second operand is a set is told by the first set's levels.
+    std::string err;
+    OpenedSet first;
+    if (!openSet(options.operands[0], io.syntax, &first, &err)) {
+      writeErr(io, err);
+      return 2;
+    }
+    std::string ignored;
+    indexSet(&first, &ignored);
+    Batch batch;
+    batch.sets.push_back(options.operands[0]);
+    size_t firstLevel = 1;
+    if (options.operands.size() >= 2 && !isLevelOperand(options.operands[1], first.levels)) {
+      batch.sets.push_back(options.operands[1]);
+      firstLevel = 2;
+    }
+    for (size_t k = firstLevel; k < options.operands.size(); ++k) {
+      LevelSelector selector;
+      std::string error;
+      if (!parseLevelSelector(options.operands[k], &selector, &error)) {
+        writeErr(io, std::string(kProgram) + ": " + error + "\n");
+        return 2;
+      }
+      batch.levels.push_back(std::move(selector));
+    }
+    if (batch.sets.size() == 2) {
+      OpenedSet second;
+      if (!openSet(batch.sets[1], io.syntax, &second, &err)) {
+        writeErr(io, err);
+        return 2;
+      }
+    }
+    batches.push_back(std::move(batch));
+  }
+
+  Run run;
+  run.options = &options;
+  run.io = &io;
+  run.outContext = OutContext{&io, &run.progress};
+  run.out.flush = flushOut;
+  run.out.context = &run.outContext;
+  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
+  run.slots.resize(orderedSlots(run.jobs));
+  // The bar's total, worth a second look at the directories only where it shows.
+  size_t total = 0;
+  if (io.errIsTerminal) {
+    for (const Batch& batch : batches) total += countLevels(batch, io.syntax);
+  }
+  startProgress(&run.progress, io, total, steadySeconds());
+  if (options.format == StatsFormat::Csv) render::writeStatsCsvHeader(!options.pairs.empty(), &run.out);
+  for (const Batch& batch : batches) measureBatch(batch, &run);
+  render::flushAll(&run.out);
+  clearProgress(&run.progress);
+  if (run.outContext.failed) {
     writeErr(io, std::string(kProgram) + ": write error on standard output\n");
     return 2;
   }
-  return trouble ? 2 : 0;
+  return run.trouble ? 2 : 0;
 }
 
 }  // namespace varnek::cli

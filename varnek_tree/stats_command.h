@@ -4,7 +4,8 @@
 //
 // The second operand is SET2 unless it is a level range, or a level name
 // that SET holds: `stats a.wad MAP01` measures one set, `stats a.wad b.wad
-// MAP01` two.  Levels are those of SET when none is named.
+// MAP01` two.  Levels are those of SET when none is named.  With --pairs
+// FILE, each line's SET1 SET2 [LEVEL...] is measured in turn, as for diff.
 #ifndef VARNEK_VARNEK_TREE_STATS_COMMAND_H
 #define VARNEK_VARNEK_TREE_STATS_COMMAND_H
 
@@ -24,6 +25,7 @@ struct StatsOptions {
   StatsFormat format = StatsFormat::Text;
   unsigned jobs = 0;  // 0: one per core
   std::vector<std::string> operands;  // SET, then SET2 and LEVELs as typed
+  std::string pairs;  // a --pairs file (varnek_tree/pairs_file.h) in place of the operands
 };
 
 struct ParsedStats {
