@@ -11,6 +11,7 @@
 #include "geometry/regions.h"
 #include "render/svg_picture.h"
 #include "render/tree_report.h"
+#include "varnek_tree/option_errors.h"
 #include "tree/level_geometry.h"
 #include "varnek_tree/level_sides.h"
 
@@ -35,13 +36,6 @@ constexpr size_t kMostRegions = 20000;
 constexpr size_t kMostPathLetters = size_t{1} << 22;
 // Map units around the level's lines, so that lines on its edge show.
 constexpr double kBoundsMargin = 16;
-
-const char* longName(int value) {
-  for (const option& entry : kOptions) {
-    if (entry.name != nullptr && entry.val == value) return entry.name;
-  }
-  return "?";
-}
 
 ParsedDraw usageError(std::string message) {
   ParsedDraw result;
@@ -128,17 +122,8 @@ ParsedDraw parseDrawArguments(int argc, char** argv) {
       case 'o': options.output = optarg; break;
       case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
       case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      case ':':
-        return usageError(std::string("option '--") + longName(optopt) + "' requires an argument");
       default:
-        if (optopt == 0) {
-          const char* argument = optind - 1 >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
-          return usageError(std::string("unrecognized option '") + argument + "'");
-        }
-        if (optopt >= kTree) {
-          return usageError(std::string("option '--") + longName(optopt) + "' doesn't allow an argument");
-        }
-        return usageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+        return usageError(optionErrorMessage(kOptions, value, argc, argv));
     }
   }
   const int operands = argc - optind;

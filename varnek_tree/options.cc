@@ -1,4 +1,5 @@
 #include "varnek_tree/options.h"
+#include "varnek_tree/option_errors.h"
 
 #include <getopt.h>
 
@@ -21,13 +22,6 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
-
-const char* longName(int value) {
-  for (const option& entry : kOptions) {
-    if (entry.name != nullptr && entry.val == value) return entry.name;
-  }
-  return "?";
-}
 
 bool treeKind(std::string_view text, tree::TreeKind* kind) {
   if (text == "normal") {
@@ -74,7 +68,7 @@ ParsedDiff usageError(std::string message) {
 }
 
 ParsedDiff invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(std::string("invalid argument '") + value + "' for '--" + longName(option) +
+  return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
                     "' (valid: " + valid + ")");
 }
 
@@ -122,21 +116,8 @@ ParsedDiff parseDiffArguments(int argc, char** argv) {
       case kPairs: options.pairs = optarg; break;
       case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
       case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      case ':':
-        return usageError(std::string("option '--") + longName(optopt) + "' requires an argument");
       default:
-        // optopt is 0 for an unknown or ambiguous long option (getopt has
-        // stepped past it), a long option's value for one given an
-        // argument it does not take (-q is never unknown), else the
-        // unknown letter.
-        if (optopt == 0) {
-          const char* argument = optind - 1 >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
-          return usageError(std::string("unrecognized option '") + argument + "'");
-        }
-        if (optopt == 'q' || optopt >= kTree) {
-          return usageError(std::string("option '--") + longName(optopt) + "' doesn't allow an argument");
-        }
-        return usageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+        return usageError(optionErrorMessage(kOptions, value, argc, argv));
     }
   }
   int operands = argc - optind;
