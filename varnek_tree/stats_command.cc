@@ -10,6 +10,7 @@
 #include "tree/level_geometry.h"
 #include "tree/tree_stats.h"
 #include "varnek_tree/level_sides.h"
+#include "varnek_tree/option_errors.h"
 #include "varnek_tree/ordered_jobs.h"
 #include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
@@ -29,13 +30,6 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-const char* longName(int value) {
-  for (const option& entry : kOptions) {
-    if (entry.name != nullptr && entry.val == value) return entry.name;
-  }
-  return "?";
-}
-
 ParsedStats usageError(std::string message) {
   ParsedStats result;
   result.error = std::move(message);
@@ -43,7 +37,7 @@ ParsedStats usageError(std::string message) {
 }
 
 ParsedStats invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(std::string("invalid argument '") + value + "' for '--" + longName(option) +
+  return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
                     "' (valid: " + valid + ")");
 }
 
@@ -109,17 +103,8 @@ ParsedStats parseStatsArguments(int argc, char** argv) {
       case kPairs: options.pairs = optarg; break;
       case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
       case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      case ':':
-        return usageError(std::string("option '--") + longName(optopt) + "' requires an argument");
       default:
-        if (optopt == 0) {
-          const char* argument = optind - 1 >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
-          return usageError(std::string("unrecognized option '") + argument + "'");
-        }
-        if (optopt >= kTree) {
-          return usageError(std::string("option '--") + longName(optopt) + "' doesn't allow an argument");
-        }
-        return usageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+        return usageError(optionErrorMessage(kOptions, value, argc, argv));
     }
   }
   if (!options.pairs.empty()) {
