@@ -21,7 +21,7 @@ struct DiffOptions {
   ReportFormat format = ReportFormat::Text;
   ColorMode color = ColorMode::Auto;
   bool quiet = false;
-  unsigned jobs = 0;  // threads reading and comparing levels; 0: one per core
+  unsigned jobs = 0;  // threads reading and comparing levels; 0: as many as the run's size pays for
   std::string sets[2];
   std::vector<LevelSelector> levels;  // empty: every level of the first set
   std::string pairs;  // a --pairs file (varnek_tree/pairs_file.h) in place of the operands
