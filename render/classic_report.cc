@@ -1,6 +1,7 @@
 #include "render/classic_report.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace varnek {
 
@@ -24,28 +25,18 @@ char* putNumber(char* out, int32_t value) {
   return out;
 }
 
-char* putText(char* out, const char* text) {
-  while (*text != '\0') *out++ = *text++;
-  return out;
+// A literal's length is known here, so the copy is a few moves.
+template <size_t N>
+char* putText(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + (N - 1);
 }
 
-// "\n%*.*s" with the depth as width and precision: a line break and the
-// path's letters, which are never NUL.
-void writePath(std::string_view path, Output& output) {
-  output.write(Stream::Out, "\n", 1);
-  output.write(Stream::Out, path.data(), path.size());
-}
+// "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d": at most 86 characters.
+constexpr size_t kNodeLine = 96;
 
-void take(void* context, const ClassicDifference& difference) {
-  renderClassicDifference(difference, *static_cast<Output*>(context));
-}
-
-}  // namespace
-
-void renderClassicNode(const Node& node, int32_t index, Output& output) {
+char* putNodeLine(char* out, const Node& node, int32_t index) {
   auto kind = [](uint16_t child) { return (child & kSubSectorBit) ? 'S' : 'N'; };
-  char line[96];
-  char* out = line;
   *out++ = '\n';
   out = putNumber(out, index);
   out = putText(out, " - (");
@@ -64,32 +55,68 @@ void renderClassicNode(const Node& node, int32_t index, Output& output) {
   *out++ = kind(node.child[0]);
   *out++ = ' ';
   out = putNumber(out, node.child[0] & 0x7FFF);
-  output.write(Stream::Out, line, static_cast<size_t>(out - line));
+  return out;
+}
+
+// A record's text goes to the Output in one write when its path is this
+// short, as on real maps, whose trees are a few dozen levels deep; a longer
+// path (only a hostile tree makes one) is written from the walk's buffer
+// rather than copied first.
+constexpr size_t kShortPath = 256;
+
+// Inlined into the sink too, which a report of many calls once per record.
+[[gnu::always_inline]] inline void renderDifference(const ClassicDifference& difference,
+                                                    Output& output) {
+  const bool partition = difference.kind == ClassicDifferenceKind::Partition;
+  if (partition && difference.nearMiss.found) renderClassicNearMiss(difference.nearMiss, output);
+  // "\n%*.*s" with the depth as width and precision: a line break and the
+  // path's letters, which are never NUL.
+  char text[1 + kShortPath + 1 + 2 * kNodeLine];
+  char* out = text;
+  *out++ = '\n';
+  if (difference.path.size() <= kShortPath) {
+    std::memcpy(out, difference.path.data(), difference.path.size());
+    out += difference.path.size();
+  } else {
+    output.write(Stream::Out, text, 1);
+    output.write(Stream::Out, difference.path.data(), difference.path.size());
+    out = text;
+  }
+  switch (difference.kind) {
+    case ClassicDifferenceKind::LeafAgainstNode:
+      out = putText(out, ": Leaf != Node");
+      break;
+    case ClassicDifferenceKind::ReachedTwice:
+      out = putText(out, ": Node reached twice");
+      break;
+    case ClassicDifferenceKind::Partition:
+      *out++ = ':';
+      out = putNodeLine(out, difference.node1, difference.reference1);
+      out = putNodeLine(out, difference.node2, difference.reference2);
+      break;
+  }
+  output.write(Stream::Out, text, static_cast<size_t>(out - text));
+}
+
+void take(void* context, const ClassicDifference& difference) {
+  renderDifference(difference, *static_cast<Output*>(context));
+}
+
+}  // namespace
+
+void renderClassicDifference(const ClassicDifference& difference, Output& output) {
+  renderDifference(difference, output);
+}
+
+void renderClassicNode(const Node& node, int32_t index, Output& output) {
+  char line[kNodeLine];
+  const char* end = putNodeLine(line, node, index);
+  output.write(Stream::Out, line, static_cast<size_t>(end - line));
 }
 
 void renderClassicNearMiss(const NearMiss& nearMiss, Output& output) {
   // Rare, and %g's shortest form is printf's to get right.
   output.print(Stream::Out, "tx = %g  ty = %g\n", nearMiss.tx, nearMiss.ty);
-}
-
-void renderClassicDifference(const ClassicDifference& difference, Output& output) {
-  switch (difference.kind) {
-    case ClassicDifferenceKind::LeafAgainstNode:
-      writePath(difference.path, output);
-      output.write(Stream::Out, ": Leaf != Node", 14);
-      return;
-    case ClassicDifferenceKind::ReachedTwice:
-      writePath(difference.path, output);
-      output.write(Stream::Out, ": Node reached twice", 20);
-      return;
-    case ClassicDifferenceKind::Partition:
-      if (difference.nearMiss.found) renderClassicNearMiss(difference.nearMiss, output);
-      writePath(difference.path, output);
-      output.write(Stream::Out, ":", 1);
-      renderClassicNode(difference.node1, difference.reference1, output);
-      renderClassicNode(difference.node2, difference.reference2, output);
-      return;
-  }
 }
 
 ClassicDifferenceSink classicReportSink(Output& output) { return {&output, &take}; }

@@ -33,6 +33,11 @@ TEST(RenderClassicDifference, EachKindAsTheReportShowsIt) {
   partition.node2 = makeNode(128, 96, 1, 0, leaf(2), 7);
   ClassicDifference nearMiss = partition;
   nearMiss.nearMiss = {true, 0.625, 0.624};
+  // Paths around the length up to which a record is put together before
+  // it is written.
+  const std::string edge(256, 'L'), beyond(257, 'R');
+  ClassicDifference deepPartition = nearMiss;
+  deepPartition.path = beyond;
   ClassicDifference stray = record(ClassicDifferenceKind::LeafAgainstNode, "L");
   stray.nearMiss = {true, 0.5, 0.25};
   const std::string partitionText =
@@ -51,6 +56,9 @@ TEST(RenderClassicDifference, EachKindAsTheReportShowsIt) {
       {partition, partitionText},
       {nearMiss, "tx = 0.625  ty = 0.624\n" + partitionText},
       {stray, "\nL: Leaf != Node"},
+      {record(ClassicDifferenceKind::ReachedTwice, edge), "\n" + edge + ": Node reached twice"},
+      {record(ClassicDifferenceKind::LeafAgainstNode, beyond), "\n" + beyond + ": Leaf != Node"},
+      {deepPartition, "tx = 0.625  ty = 0.624\n\n" + beyond + partitionText.substr(3)},
   };
   for (const Case& c : cases) {
     CapturedOutput captured;
