@@ -1,6 +1,5 @@
 #include "varnek_tree/diff_command.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -198,34 +197,6 @@ size_t countLevels(const PairLine& pair, PathSyntax syntax) {
   return names.size();
 }
 
-// The pairs of a --pairs file; false with a message in `err`.
-bool readPairs(const std::string& path, std::vector<PairLine>* pairs, std::string* err) {
-  std::string text;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  bool read = file != nullptr;
-  if (read) {
-    char block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0 && text.size() <= kMostPairsBytes) {
-      text.append(block, got);
-    }
-    read = std::ferror(file) == 0;
-    std::fclose(file);
-  }
-  std::string error;
-  if (!read) {
-    error = "cannot read the file";
-  } else if (text.size() > kMostPairsBytes) {
-    error = "longer than " + std::to_string(kMostPairsBytes) + " bytes";
-  } else if (parsePairs(text, pairs, &error)) {
-    return true;
-  }
-  *err += std::string(kProgram) + ": ";
-  render::appendPrintable(path, err);
-  *err += ": " + error + "\n";
-  return false;
-}
-
 }  // namespace
 
 int runDiff(const DiffOptions& options, const Io& io) {
@@ -249,7 +220,7 @@ int runDiff(const DiffOptions& options, const Io& io) {
     pairs.push_back(std::move(pair));
   } else {
     std::string err;
-    if (!readPairs(options.pairs, &pairs, &err)) {
+    if (!readPairsFile(options.pairs, &pairs, &err)) {
       writeErr(io, err);
       return 2;
     }
