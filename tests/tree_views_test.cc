@@ -534,5 +534,65 @@ TEST(TreeViewsCorpus, FreedoomAgainstItsZdbspRebuildAndUdmfFromTextmap) {
   EXPECT_EQ(counted.out, std::to_string(lineDefs) + " " + std::to_string(measured[0]["sides"][0]["nodes"].get<int>()) + "\n");
 }
 
+// stats and draw on MAP01 in every format the corpus builds: the format
+// named, the measures consistent with one another (a binary tree's mean
+// leaf depth is never below log2 of its leaves), and every partition of a
+// real builder's tree drawn, since each one cuts its region.
+TEST(TreeViewsCorpus, StatsAndDrawInEveryFormat) {
+  VARNEK_REQUIRE_CORPUS();
+  struct Case {
+    const char* source;
+    const char* command;
+    const char* tree;
+    const char* format;
+  } cases[] = {
+      {"freedoom2", "zdbsp", "normal", "vanilla"},
+      {"freedoom2", "zdbsp -X", "normal", "XNOD"},
+      {"freedoom2", "zdbsp -z", "normal", "ZNOD"},
+      {"freedoom2", "zdbsp -G -X", "gl", "XGLN"},
+      {"freedoom2", "zdbsp -g -z", "gl", "ZGLN"},
+      {"udmf-shifted-freedoom2-MAP01", "zdbsp", "gl", "XGL3"},
+      {"udmf-shifted-freedoom2-MAP01", "zdbsp -z", "gl", "ZGL3"},
+      {"freedoom2", "glbsp -v1", "gl", "GLv1"},
+      {"freedoom2", "glbsp", "gl", "GLv2"},
+      {"freedoom2", "glbsp -v3", "gl", "GLv3"},
+      {"freedoom2", "glbsp -v5", "gl", "GLv5"},
+      {"freedoom2", "zdbsp -g -5", "gl", "GLv5-zdbsp"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string wad = corpus::builtPath(c.source, c.command);
+    const std::string tree = std::string("--tree=") + c.tree;
+    ProcessResult stats = runProcess({VARNEK_TREE_BINARY, "stats", "--format=json", tree, wad, "MAP01"});
+    ASSERT_EQ(stats.exitStatus, 0) << stats.err;
+    const std::vector<nlohmann::json> lines = jsonLines(stats.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::json& side = lines[0]["sides"][0];
+    EXPECT_EQ(side["format"], c.format);
+    const int64_t nodes = side["nodes"].get<int64_t>(), segs = side["segs"].get<int64_t>();
+    EXPECT_EQ(side["subsectors"].get<int64_t>(), nodes + 1);
+    EXPECT_GE(side["meanDepth"].get<double>() + 0.001, side["idealDepth"].get<double>());
+    EXPECT_GE(static_cast<double>(side["maxDepth"].get<int64_t>()), side["meanDepth"].get<double>());
+    EXPECT_LE(side["splitSegs"].get<int64_t>() + side["minisegs"].get<int64_t>(), segs);
+    EXPECT_GT(side["lumpBytes"].get<int64_t>(), 28 * nodes / 2);
+    const bool gl = std::string(c.tree) == "gl";
+    EXPECT_EQ(side["minisegs"].get<int64_t>() > 0, gl);
+
+    const std::string svg = dir.file(std::string(c.format) + ".svg");
+    ProcessResult drawn = runProcess({VARNEK_TREE_BINARY, "draw", tree, wad, "MAP01", "-o", svg});
+    ASSERT_EQ(drawn.exitStatus, 0) << drawn.err;
+    ProcessResult counted = runProcess(
+        {"/usr/bin/python3", "-c",
+         "import sys, xml.etree.ElementTree as E\n"
+         "n = '{http://www.w3.org/2000/svg}'\n"
+         "groups = {g.get('id'): g for g in E.parse(sys.argv[1]).getroot().iter(n + 'g')}\n"
+         "print(len(groups['partitions'].findall(n + 'line')))\n",
+         svg});
+    ASSERT_EQ(counted.exitStatus, 0) << counted.err;
+    EXPECT_EQ(counted.out, std::to_string(nodes) + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace varnek
