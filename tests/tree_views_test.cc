@@ -131,6 +131,10 @@ TEST_F(TreeViews, StatsUsageErrors) {
     EXPECT_EQ(result.err, std::string(c.error) + "Try 'varnek-tree --help' for more information.\n");
     EXPECT_EQ(result.out, "");
   }
+  // A level a.wad lacks is taken for SET2, and both readings are told.
+  ProcessResult typo = run({"stats", a, "MAP09"});
+  EXPECT_EQ(typo.exitStatus, 2);
+  EXPECT_EQ(typo.err, "varnek-tree: cannot open 'MAP09.wad': no such file\nvarnek-tree: a.wad: no level MAP09 either\n");
 }
 
 // Many levels of uneven size, so that threads finish out of order.

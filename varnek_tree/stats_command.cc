@@ -270,6 +270,14 @@ int runStats(const StatsOptions& options, const Io& io) {
     if (batch.sets.size() == 2) {
       OpenedSet second;
       if (!openSet(batch.sets[1], io.syntax, &second, &err)) {
+        // A mistyped level reads as SET2: say both ways it was taken.
+        LevelSelector selector;
+        std::string error;
+        if (parseLevelSelector(batch.sets[1], &selector, &error)) {
+          err += std::string(kProgram) + ": ";
+          render::appendPrintable(first.set.displayName, &err);
+          err += ": no level " + selector.first + " either\n";
+        }
         writeErr(io, err);
         return 2;
       }
