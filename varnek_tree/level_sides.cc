@@ -24,9 +24,9 @@ tree::SideStatus sideStatus(tree::LoadStatus status) {
 
 tree::ReadLock OpenedSet::readLock() const { return tree::ReadLock{readMutex.get(), lockMutex, unlockMutex}; }
 
-bool openSet(const std::string& spec, PathSyntax syntax, OpenedSet* opened, std::string* err) {
+bool openSet(const std::string& names, PathSyntax syntax, OpenedSet* opened, std::string* err) {
   std::string error;
-  if (!tree::openWadSet(spec, syntax, &opened->set, &error)) {
+  if (!tree::openWadSet(names, syntax, &opened->set, &error)) {
     *err += std::string(kProgram) + ": ";
     render::appendPrintable(error, err);
     *err += '\n';

@@ -31,9 +31,9 @@ struct OpenedSet {
   tree::ReadLock readLock() const;
 };
 
-/// Opens `spec` into `opened`; false, with a line "varnek-tree: ..." in
-/// `err`, when it does not open.
-bool openSet(const std::string& spec, PathSyntax syntax, OpenedSet* opened, std::string* err);
+/// Opens the set `names` (WAD names joined by '+') into `opened`; false,
+/// with a line "varnek-tree: ..." in `err`, when it does not open.
+bool openSet(const std::string& names, PathSyntax syntax, OpenedSet* opened, std::string* err);
 
 /// Indexes the levels of an opened set; the oddities found go to `err` as
 /// lines "varnek-tree: <set>: warning: ...".
