@@ -34,40 +34,6 @@ struct Slot {
   std::string err;           // the level's findings, for standard error
 };
 
-tree::SideStatus sideStatusOf(tree::LoadStatus status) {
-  switch (status) {
-    case tree::LoadStatus::Ok: return tree::SideStatus::Ok;
-    case tree::LoadStatus::Missing: return tree::SideStatus::Missing;
-    case tree::LoadStatus::Unsupported: return tree::SideStatus::Unsupported;
-    case tree::LoadStatus::Invalid: return tree::SideStatus::Invalid;
-  }
-  return tree::SideStatus::Invalid;
-}
-
-// readSide, into the side's kept tree and the calling thread's kept lumps:
-// a level no larger than the ones before allocates nothing and touches no
-// fresh page (fresh memory's faults took a fifth of a run's time).
-void readKeptSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, int which,
-                  tree::SideResult* side) {
-  thread_local tree::LevelData kept[2];
-  side->set = opened.set.displayName;
-  side->findings.clear();
-  const tree::LevelRef* ref = tree::findLevel(opened.levels, name);
-  if (ref == nullptr) {
-    tree::clearTree(&side->tree);
-    side->status = tree::SideStatus::Missing;
-    side->findings.push_back({tree::Severity::Error, "no level " + name});
-    return;
-  }
-  tree::LevelData& data = kept[which];
-  if (!tree::readLevelData(*ref, &data, &side->findings, opened.readLock())) {
-    tree::clearTree(&side->tree);
-    side->status = tree::SideStatus::Invalid;
-    return;
-  }
-  side->status = sideStatusOf(tree::loadTree(data, kind, &side->tree, &side->findings));
-}
-
 }  // namespace
 
 bool useColor(ColorMode mode, const Io& io) {
@@ -155,7 +121,7 @@ void runPair(const PairLine& pair, uint64_t tag, Run* run) {
   auto work = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
     slot.result.level = names[k];
-    for (int i = 0; i < 2; ++i) readKeptSide(sets[i], names[k], options.trees[i], i, &slot.result.sides[i]);
+    for (int i = 0; i < 2; ++i) readSide(sets[i], names[k], options.trees[i], i, &slot.result.sides[i]);
     tree::decideLevel(&slot.result);
     slot.err.clear();
     render::writeFindingsText(kProgram, slot.result, &slot.err);

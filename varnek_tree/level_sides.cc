@@ -68,26 +68,26 @@ bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<t
   return ok;
 }
 
-void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind,
+void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, int which,
               tree::SideResult* side) {
+  // Fresh memory's page faults took a fifth of a run's time.
+  thread_local tree::LevelData kept[2];
   side->set = opened.set.displayName;
   side->findings.clear();
-  side->tree = tree::Tree{};
   const tree::LevelRef* ref = tree::findLevel(opened.levels, name);
   if (ref == nullptr) {
+    tree::clearTree(&side->tree);
     side->status = tree::SideStatus::Missing;
     side->findings.push_back({tree::Severity::Error, "no level " + name});
     return;
   }
-  tree::LevelData data;
+  tree::LevelData& data = kept[which & 1];
   if (!tree::readLevelData(*ref, &data, &side->findings, opened.readLock())) {
+    tree::clearTree(&side->tree);
     side->status = tree::SideStatus::Invalid;
     return;
   }
-  tree::LoadedTree loaded = tree::loadTree(data, kind);
-  side->status = sideStatus(loaded.status);
-  for (tree::Finding& finding : loaded.findings) side->findings.push_back(std::move(finding));
-  side->tree = std::move(loaded.tree);
+  side->status = sideStatus(tree::loadTree(data, kind, &side->tree, &side->findings));
 }
 
 void appendFindingLine(const std::string& set, const tree::Finding& finding, std::string* err) {

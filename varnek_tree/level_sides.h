@@ -47,8 +47,11 @@ bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<t
 
 /// Reads level `name`'s tree of `kind` from `opened` into `side` (its set
 /// name too), under the set's lock for the file reads only.  May run on
-/// several threads at once, for one set or several.
-void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind,
+/// several threads at once, for one set or several.  The lumps are read
+/// into buffers the calling thread keeps, one for each `which` (0 or 1),
+/// and the tree into `side`'s: a level no larger than the ones before
+/// allocates nothing and touches no fresh page.
+void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, int which,
               tree::SideResult* side);
 
 /// Appends "varnek-tree: <set>: [warning: ]<message>\n".

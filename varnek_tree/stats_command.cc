@@ -181,7 +181,7 @@ void measureBatch(const Batch& batch, Run* run) {
     slot.err.clear();
     slot.trouble = false;
     for (int i = 0; i < setCount; ++i) {
-      readSide(sets[i], names[k], options.trees[i], &slot.side);
+      readSide(sets[i], names[k], options.trees[i], i, &slot.side);
       for (const tree::Finding& finding : slot.side.findings) {
         appendFindingLine(slot.side.set, finding, &slot.err);
       }
