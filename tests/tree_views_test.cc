@@ -158,6 +158,23 @@ TEST_F(TreeViews, JobsKeepTheOutputByteForByte) {
       EXPECT_NE(one.out.find("MAP40"), std::string::npos);
     }
   }
+  // A list of one-level pairs, longer than the pairs open at once: their
+  // levels share the threads and keep the list's order.
+  const std::string list = dir.file("one-level-pairs.txt");
+  {
+    std::ofstream out(list);
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& [name, level] : first) out << many1 << " " << many2 << " " << name << "\n";
+    }
+  }
+  for (const char* format : {"--format=text", "--format=json"}) {
+    ProcessResult one = run({"diff", "--jobs=1", format, "--pairs", list});
+    ProcessResult eight = run({"diff", "-j8", format, "--pairs", list});
+    EXPECT_EQ(one.exitStatus, 1) << one.err;
+    EXPECT_EQ(eight.out, one.out) << format;
+    EXPECT_NE(one.out.find(std::string(format) == "--format=json" ? "{\"pair\":80," : "(line 80):"),
+              std::string::npos);
+  }
 }
 
 TEST_F(TreeViews, PairsRunAsOneBatchWithOneSummary) {

@@ -1,5 +1,7 @@
 #include "varnek_tree/diff_command.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,20 +70,37 @@ struct Run {
 // slowest with the most threads: 12 ms on one, 20 on two, 52 on fifteen.
 constexpr uint64_t kBytesPerThread = 8u << 20;
 
-// The threads for `names` when --jobs is not given: one per kBytesPerThread
-// of the lumps that readLevelData reads on both sides, at most `jobs`.
-unsigned threadsFor(const OpenedSet (&sets)[2], const std::vector<std::string>& names, unsigned jobs) {
+// One pair of a chunk, open while the chunk runs.
+struct OpenPair {
+  OpenedSet sets[2];
+  std::vector<std::string> names;
+  uint64_t tag = 0;  // the --pairs file's line, or 0
+};
+
+// Pairs whose sets are open at once: a collection's list may run to
+// thousands of pairs, and every set keeps its files open.  The levels of
+// all the pairs of a chunk share the threads, so that a list of one-level
+// pairs (every map of a collection against its rebuild) runs in parallel
+// too.
+constexpr size_t kPairsAtOnce = 32;
+
+// The threads for the chunk's levels when --jobs is not given: one per
+// kBytesPerThread of the lumps that readLevelData reads on both sides, at
+// most `jobs`.
+unsigned threadsFor(const std::vector<std::unique_ptr<OpenPair>>& pairs, unsigned jobs) {
   using tree::LumpRole;
   constexpr LumpRole kRead[] = {LumpRole::Vertexes, LumpRole::Segs,   LumpRole::SSectors, LumpRole::Nodes,
                                 LumpRole::TextMap,  LumpRole::ZNodes, LumpRole::GlVert,   LumpRole::GlSegs,
                                 LumpRole::GlSsect,  LumpRole::GlNodes};
   uint64_t bytes = 0;
-  for (const OpenedSet& set : sets) {
-    for (const std::string& name : names) {
-      const tree::LevelRef* level = tree::findLevel(set.levels, name);
-      if (level == nullptr) continue;
-      for (LumpRole role : kRead) {
-        if (level->lump(role).present()) bytes += level->lump(role).entry->size;
+  for (const auto& pair : pairs) {
+    for (const OpenedSet& set : pair->sets) {
+      for (const std::string& name : pair->names) {
+        const tree::LevelRef* level = tree::findLevel(set.levels, name);
+        if (level == nullptr) continue;
+        for (LumpRole role : kRead) {
+          if (level->lump(role).present()) bytes += level->lump(role).entry->size;
+        }
       }
     }
   }
@@ -89,53 +108,68 @@ unsigned threadsFor(const OpenedSet (&sets)[2], const std::vector<std::string>& 
   return wanted < jobs ? static_cast<unsigned>(wanted) : jobs;
 }
 
-// Compares the levels of one pair; `pair` is its line in a --pairs file, 0
-// for the command line's sets.
-void runPair(const PairLine& pair, uint64_t tag, Run* run) {
+// Compares the levels of pairs[first] .. pairs[first + count - 1]; `tagged`
+// in a run of --pairs.
+void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, Run* run) {
   const Io& io = *run->io;
   const DiffOptions& options = *run->options;
-  std::string err;
-  OpenedSet sets[2];
-  bool opened = true;
-  for (int i = 0; i < 2; ++i) opened = openSet(pair.sets[i], io.syntax, &sets[i], &err) && opened;
-  if (!opened) {
-    clearProgress(&run->progress);
+  std::vector<std::unique_ptr<OpenPair>> open;
+  struct Item {
+    size_t pair;   // in `open`
+    size_t level;  // in its names
+  };
+  std::vector<Item> items;
+  for (size_t k = first; k < first + count; ++k) {
+    auto pair = std::make_unique<OpenPair>();
+    pair->tag = tagged ? pairs[k].line : 0;
+    std::string err;
+    bool opened = true;
+    for (int i = 0; i < 2; ++i) opened = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && opened;
+    if (!opened) {
+      clearProgress(&run->progress);
+      writeErr(io, err);
+      run->trouble = true;
+      continue;
+    }
+    for (OpenedSet& set : pair->sets) indexSet(&set, &err);
+    if (!pickLevels(pairs[k].levels, pair->sets[0].levels, pair->sets[0].set.displayName, &pair->names, &err)) {
+      run->trouble = true;
+    }
+    if (!err.empty()) clearProgress(&run->progress);
     writeErr(io, err);
-    run->trouble = true;
-    return;
+    for (size_t level = 0; level < pair->names.size(); ++level) items.push_back(Item{open.size(), level});
+    open.push_back(std::move(pair));
   }
-  for (OpenedSet& set : sets) indexSet(&set, &err);
-  std::vector<std::string> names;
-  if (!pickLevels(pair.levels, sets[0].levels, sets[0].set.displayName, &names, &err)) run->trouble = true;
-  if (!err.empty()) clearProgress(&run->progress);
-  writeErr(io, err);
   const bool json = options.format == ReportFormat::Json;
-  if (tag != 0 && !options.quiet && !json) {
-    std::string line;
-    render::appendPrintable(sets[0].set.displayName, &line);
-    line += " against ";
-    render::appendPrintable(sets[1].set.displayName, &line);
-    run->out.text += line + " (line " + std::to_string(tag) + "):\n";
-  }
 
   auto work = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
-    slot.result.level = names[k];
-    for (int i = 0; i < 2; ++i) readSide(sets[i], names[k], options.trees[i], i, &slot.result.sides[i]);
+    const OpenPair& pair = *open[items[k].pair];
+    const std::string& name = pair.names[items[k].level];
+    slot.result.level = name;
+    for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], i, &slot.result.sides[i]);
     tree::decideLevel(&slot.result);
     slot.err.clear();
     render::writeFindingsText(kProgram, slot.result, &slot.err);
   };
-  auto emit = [&](size_t s, size_t) {
+  auto emit = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
+    const OpenPair& pair = *open[items[k].pair];
     tree::countLevel(slot.result, &run->summary);
     if (!slot.err.empty()) {
       clearProgress(&run->progress);
       writeErr(io, slot.err);
     }
     if (!options.quiet) {
+      if (pair.tag != 0 && !json && items[k].level == 0) {
+        std::string line;
+        render::appendPrintable(pair.sets[0].set.displayName, &line);
+        line += " against ";
+        render::appendPrintable(pair.sets[1].set.displayName, &line);
+        run->out.text += line + " (line " + std::to_string(pair.tag) + "):\n";
+      }
       if (json) {
-        render::writeLevelJson(slot.result, &run->out, tag);
+        render::writeLevelJson(slot.result, &run->out, pair.tag);
       } else {
         render::writeLevelText(slot.result, run->style, &run->out);
       }
@@ -149,7 +183,7 @@ void runPair(const PairLine& pair, uint64_t tag, Run* run) {
     }
     showProgress(&run->progress, ++run->done, steadySeconds());
   };
-  runOrdered(names.size(), options.jobs != 0 ? run->jobs : threadsFor(sets, names, run->jobs), work, emit);
+  runOrdered(items.size(), options.jobs != 0 ? run->jobs : threadsFor(open, run->jobs), work, emit);
 }
 
 // The levels a pair will compare, for the progress bar's total.
@@ -207,7 +241,9 @@ int runDiff(const DiffOptions& options, const Io& io) {
     for (const PairLine& pair : pairs) total += countLevels(pair, io.syntax);
   }
   startProgress(&run.progress, io, total, steadySeconds());
-  for (const PairLine& pair : pairs) runPair(pair, options.pairs.empty() ? 0 : pair.line, &run);
+  for (size_t first = 0; first < pairs.size(); first += kPairsAtOnce) {
+    runChunk(pairs, first, std::min(kPairsAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
+  }
 
   const bool json = options.format == ReportFormat::Json;
   if (!options.quiet) {
