@@ -414,6 +414,13 @@ TEST_F(TreeViews, DrawUsageAndTrouble) {
   EXPECT_EQ(missing.exitStatus, 2);
   EXPECT_EQ(missing.err, "varnek-tree: a.wad: no level MAP09\nvarnek-tree: MAP09: no picture\n");
   EXPECT_EQ(readFile(dir.file("none.svg")), "");
+  const std::string unwritable = dir.file("no-such-folder/a.svg");
+  ProcessResult cannot = run({"draw", a, "MAP01", "-o", unwritable});
+  EXPECT_EQ(cannot.exitStatus, 2);
+  EXPECT_EQ(cannot.err, "varnek-tree: " + unwritable + ": cannot write the picture\n");
+  ProcessResult out = run({"draw", "--depth=1", a, "MAP01", "-o", "-"});
+  EXPECT_EQ(out.exitStatus, 0) << out.err;
+  EXPECT_EQ(out.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
 }
 
 // Two chains 8,000 deep that part at every level: the regions of the
