@@ -167,6 +167,12 @@ TEST_F(TreeViews, JobsKeepTheOutputByteForByte) {
       for (const auto& [name, level] : first) out << many1 << " " << many2 << " " << name << "\n";
     }
   }
+  for (const char* format : {"--format=text", "--format=csv"}) {
+    ProcessResult one = run({"stats", "--jobs=1", format, "--pairs", list});
+    ProcessResult eight = run({"stats", "-j8", format, "--pairs", list});
+    EXPECT_EQ(one.exitStatus, 0) << one.err;
+    EXPECT_EQ(eight.out, one.out) << format;
+  }
   for (const char* format : {"--format=text", "--format=json"}) {
     ProcessResult one = run({"diff", "--jobs=1", format, "--pairs", list});
     ProcessResult eight = run({"diff", "-j8", format, "--pairs", list});

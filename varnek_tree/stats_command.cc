@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "render/out_buffer.h"
 #include "render/stats_report.h"
@@ -145,43 +147,62 @@ struct Run {
   bool trouble = false;
 };
 
-void measureBatch(const Batch& batch, Run* run) {
+// One batch of a chunk, open while the chunk runs.
+struct OpenBatch {
+  const Batch* batch = nullptr;
+  OpenedSet sets[2];
+  std::vector<std::string> names;
+};
+
+// Batches whose sets are open at once; the levels of a chunk's batches
+// share the threads, as diff's pairs do.
+constexpr size_t kBatchesAtOnce = 32;
+
+void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count, Run* run) {
   const Io& io = *run->io;
   const StatsOptions& options = *run->options;
-  const int setCount = static_cast<int>(batch.sets.size());
-  std::string err;
-  OpenedSet sets[2];
-  bool opened = true;
-  for (int i = 0; i < setCount; ++i) opened = openSet(batch.sets[i], io.syntax, &sets[i], &err) && opened;
-  if (!opened) {
-    clearProgress(&run->progress);
+  std::vector<std::unique_ptr<OpenBatch>> open;
+  struct Item {
+    size_t batch;  // in `open`
+    size_t level;  // in its names
+  };
+  std::vector<Item> items;
+  for (size_t k = first; k < first + count; ++k) {
+    const Batch& batch = batches[k];
+    auto opened = std::make_unique<OpenBatch>();
+    opened->batch = &batch;
+    const int setCount = static_cast<int>(batch.sets.size());
+    std::string err;
+    bool ok = true;
+    for (int i = 0; i < setCount; ++i) ok = openSet(batch.sets[i], io.syntax, &opened->sets[i], &err) && ok;
+    if (!ok) {
+      clearProgress(&run->progress);
+      writeErr(io, err);
+      run->trouble = true;
+      continue;
+    }
+    for (int i = 0; i < setCount; ++i) indexSet(&opened->sets[i], &err);
+    if (!pickLevels(batch.levels, opened->sets[0].levels, opened->sets[0].set.displayName, &opened->names, &err)) {
+      run->trouble = true;
+    }
+    if (!err.empty()) clearProgress(&run->progress);
     writeErr(io, err);
-    run->trouble = true;
-    return;
-  }
-  for (int i = 0; i < setCount; ++i) indexSet(&sets[i], &err);
-  std::vector<std::string> names;
-  if (!pickLevels(batch.levels, sets[0].levels, sets[0].set.displayName, &names, &err)) run->trouble = true;
-  if (!err.empty()) clearProgress(&run->progress);
-  writeErr(io, err);
-  if (batch.pair != 0 && options.format == StatsFormat::Text) {
-    std::string line;
-    if (run->done != 0) line += '\n';
-    render::appendPrintable(sets[0].set.displayName, &line);
-    line += " against ";
-    render::appendPrintable(sets[1].set.displayName, &line);
-    run->out.text += line + " (line " + std::to_string(batch.pair) + "):\n";
+    for (size_t level = 0; level < opened->names.size(); ++level) items.push_back(Item{open.size(), level});
+    open.push_back(std::move(opened));
   }
 
   auto work = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
-    slot.stats.pair = batch.pair;
-    slot.stats.level = names[k];
+    const OpenBatch& opened = *open[items[k].batch];
+    const std::string& name = opened.names[items[k].level];
+    const int setCount = static_cast<int>(opened.batch->sets.size());
+    slot.stats.pair = opened.batch->pair;
+    slot.stats.level = name;
     slot.stats.sides.resize(setCount);
     slot.err.clear();
     slot.trouble = false;
     for (int i = 0; i < setCount; ++i) {
-      readSide(sets[i], names[k], options.trees[i], i, &slot.side);
+      readSide(opened.sets[i], name, options.trees[i], i, &slot.side);
       for (const tree::Finding& finding : slot.side.findings) {
         appendFindingLine(slot.side.set, finding, &slot.err);
       }
@@ -191,10 +212,10 @@ void measureBatch(const Batch& batch, Run* run) {
       side.stats = tree::TreeStats{};
       if (side.status == tree::SideStatus::Ok) {
         // The lines tell which of a binary level's own vertices its builder added.
-        const tree::LevelRef* ref = tree::findLevel(sets[i].levels, names[k]);
+        const tree::LevelRef* ref = tree::findLevel(opened.sets[i].levels, name);
         tree::Findings findings;
         const bool lines = ref != nullptr &&
-                           tree::readLevelGeometry(*ref, &slot.level, &findings, sets[i].readLock());
+                           tree::readLevelGeometry(*ref, &slot.level, &findings, opened.sets[i].readLock());
         side.stats = tree::computeTreeStats(slot.side.tree, lines ? &slot.level : nullptr);
       }
       slot.trouble = slot.trouble || side.status != tree::SideStatus::Ok;
@@ -202,20 +223,30 @@ void measureBatch(const Batch& batch, Run* run) {
   };
   auto emit = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
+    const OpenBatch& opened = *open[items[k].batch];
     run->trouble = run->trouble || slot.trouble;
     if (!slot.err.empty()) {
       clearProgress(&run->progress);
       writeErr(io, slot.err);
     }
+    const bool firstOfBatch = items[k].level == 0;
+    if (opened.batch->pair != 0 && options.format == StatsFormat::Text && firstOfBatch) {
+      std::string line;
+      if (run->done != 0) line += '\n';
+      render::appendPrintable(opened.sets[0].set.displayName, &line);
+      line += " against ";
+      render::appendPrintable(opened.sets[1].set.displayName, &line);
+      run->out.text += line + " (line " + std::to_string(opened.batch->pair) + "):\n";
+    }
     switch (options.format) {
-      case StatsFormat::Text: render::writeStatsText(slot.stats, k == 0, &run->out); break;
+      case StatsFormat::Text: render::writeStatsText(slot.stats, firstOfBatch, &run->out); break;
       case StatsFormat::Json: render::writeStatsJson(slot.stats, &run->out); break;
       case StatsFormat::Csv: render::writeStatsCsv(slot.stats, &run->out); break;
     }
     if (io.outIsTerminal) render::flushAll(&run->out);
     showProgress(&run->progress, ++run->done, steadySeconds());
   };
-  runOrdered(names.size(), run->jobs, work, emit);
+  runOrdered(items.size(), run->jobs, work, emit);
 }
 
 // The levels a batch will measure, for the progress bar's total.
@@ -300,7 +331,9 @@ int runStats(const StatsOptions& options, const Io& io) {
   }
   startProgress(&run.progress, io, total, steadySeconds());
   if (options.format == StatsFormat::Csv) render::writeStatsCsvHeader(!options.pairs.empty(), &run.out);
-  for (const Batch& batch : batches) measureBatch(batch, &run);
+  for (size_t first = 0; first < batches.size(); first += kBatchesAtOnce) {
+    measureChunk(batches, first, std::min(kBatchesAtOnce, batches.size() - first), &run);
+  }
   render::flushAll(&run.out);
   clearProgress(&run.progress);
   if (run.outContext.failed) {
