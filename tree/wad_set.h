@@ -15,7 +15,7 @@
 namespace varnek::tree {
 
 struct WadSet {
-  std::vector<std::unique_ptr<WadFile>> wads;  // in the order of the specification
+  std::vector<std::unique_ptr<WadFile>> wads;  // in the order the file specification names them
   std::string displayName;                     // base names joined by '+'
 };
 
@@ -23,7 +23,7 @@ struct WadSet {
 /// with `syntax` deciding what separates directories) into `set`, which is
 /// replaced.  Every file must open as a WAD: on the first one that does not,
 /// returns false with `error` naming it and why, and `set` empty.  A
-/// specification that names no file at all fails too.  Unlike varnek, no
+/// file specification that names no file at all fails too.  Unlike varnek, no
 /// file is turned away for its game: patches of any kind are merged.  The
 /// WADs write no messages of their own.
 bool openWadSet(std::string_view spec, PathSyntax syntax, WadSet* set, std::string* error);
