@@ -13,22 +13,10 @@
 #include "varnek_tree/ordered_jobs.h"
 #include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
+#include "varnek_tree/report_stream.h"
 
 namespace varnek::cli {
 namespace {
-
-struct OutContext {
-  const Io* io;
-  ProgressBar* progress;
-  bool failed = false;
-};
-
-void flushOut(void* raw, const char* data, size_t size) {
-  auto* context = static_cast<OutContext*>(raw);
-  clearProgress(context->progress);
-  if (context->failed || context->io->out == nullptr) return;
-  if (!context->io->out(context->io->outContext, data, size)) context->failed = true;
-}
 
 // One level in flight: compared on a worker, handed to the report in order.
 struct Slot {
@@ -54,7 +42,7 @@ struct Run {
   const DiffOptions* options;
   const Io* io;
   ProgressBar progress;
-  OutContext outContext;
+  ReportStream report;
   render::OutBuffer out;
   render::TextStyle style;
   tree::RunSummary summary;
@@ -229,9 +217,9 @@ int runDiff(const DiffOptions& options, const Io& io) {
   Run run;
   run.options = &options;
   run.io = &io;
-  run.outContext = OutContext{&io, &run.progress};
-  run.out.flush = flushOut;
-  run.out.context = &run.outContext;
+  run.report = ReportStream{&io, &run.progress};
+  run.out.flush = flushToReport;
+  run.out.context = &run.report;
   run.style = render::TextStyle{useColor(options.color, io)};
   run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
@@ -255,7 +243,7 @@ int runDiff(const DiffOptions& options, const Io& io) {
   }
   render::flushAll(&run.out);
   clearProgress(&run.progress);
-  if (run.outContext.failed) {
+  if (run.report.failed) {
     writeErr(io, std::string(kProgram) + ": write error on standard output\n");
     return 2;
   }

@@ -16,6 +16,7 @@
 #include "varnek_tree/ordered_jobs.h"
 #include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
+#include "varnek_tree/report_stream.h"
 
 namespace varnek::cli {
 namespace {
@@ -41,19 +42,6 @@ ParsedStats usageError(std::string message) {
 ParsedStats invalidArgument(const char* value, int option, const char* valid) {
   return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
                     "' (valid: " + valid + ")");
-}
-
-struct OutContext {
-  const Io* io;
-  ProgressBar* progress;
-  bool failed = false;
-};
-
-void flushOut(void* raw, const char* data, size_t size) {
-  auto* context = static_cast<OutContext*>(raw);
-  clearProgress(context->progress);
-  if (context->failed || context->io->out == nullptr) return;
-  if (!context->io->out(context->io->outContext, data, size)) context->failed = true;
 }
 
 struct Slot {
@@ -139,7 +127,7 @@ struct Run {
   const StatsOptions* options;
   const Io* io;
   ProgressBar progress;
-  OutContext outContext;
+  ReportStream report;
   render::OutBuffer out;
   std::vector<Slot> slots;
   unsigned jobs = 1;
@@ -319,9 +307,9 @@ int runStats(const StatsOptions& options, const Io& io) {
   Run run;
   run.options = &options;
   run.io = &io;
-  run.outContext = OutContext{&io, &run.progress};
-  run.out.flush = flushOut;
-  run.out.context = &run.outContext;
+  run.report = ReportStream{&io, &run.progress};
+  run.out.flush = flushToReport;
+  run.out.context = &run.report;
   run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   // The bar's total, worth a second look at the directories only where it shows.
@@ -336,7 +324,7 @@ int runStats(const StatsOptions& options, const Io& io) {
   }
   render::flushAll(&run.out);
   clearProgress(&run.progress);
-  if (run.outContext.failed) {
+  if (run.report.failed) {
     writeErr(io, std::string(kProgram) + ": write error on standard output\n");
     return 2;
   }
