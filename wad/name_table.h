@@ -1,7 +1,7 @@
-// A hash table from lump name keys (lumpNameKey) to one 32-bit value, for
-// the first-match lookups of a stack's merged directory.  Open addressing
-// with linear probing; it never shrinks and nothing is ever removed, so a
-// lookup is a short run of probes whatever the number of names.
+// The key of a directory name, and a hash table from name keys to the first
+// item of each name, for the first-match lookups of a stack's merged
+// directory.  Open addressing with linear probing; nothing is ever
+// removed, so a lookup is a short run of probes whatever the number of names.
 #ifndef VARNEK_WAD_NAME_TABLE_H
 #define VARNEK_WAD_NAME_TABLE_H
 
@@ -28,13 +28,13 @@ inline uint64_t directoryNameKey(const char name[8]) {
 
 class NameTable {
  public:
-  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr uint32_t kFree = 0xFFFFFFFFu;
 
   // 12 bytes, not 16: the table of a big merge is far larger than the
   // caches, and its size is paid in page faults and misses.
   struct Slot {
     uint32_t keyHalves[2] = {0, 0};
-    uint32_t first = kNone;  // kNone: the slot is free
+    uint32_t first = kFree;  // kFree: the slot is free
 
     uint64_t key() const {
       uint64_t key;
@@ -51,55 +51,44 @@ class NameTable {
   }
 
   /// The slot of `key`, or null.
-  const Slot* find(uint64_t key) const {
+  Slot* find(uint64_t key) {
     if (slots_.empty()) return nullptr;
     for (size_t i = home(key);; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (slot.first == kNone) return nullptr;
-      if (slot.key() == key) return &slot;
+      if (slots_[i].first == kFree) return nullptr;
+      if (slots_[i].key() == key) return &slots_[i];
     }
   }
-  Slot* find(uint64_t key) {
-    return const_cast<Slot*>(static_cast<const NameTable*>(this)->find(key));
-  }
 
-  /// Where a find or insert of `key` starts probing, for a prefetch by the
-  /// caller (null when the table is empty).  The table is far larger than
-  /// the caches and lookups in directory order hit it at random, so a merge
-  /// fetches the slot of an entry some places ahead of the one it handles.
-  const Slot* firstProbe(uint64_t key) const {
-    return slots_.empty() ? nullptr : slots_.data() + (home(key));
-  }
+  /// Every slot, free or not.
+  std::vector<Slot>& slots() { return slots_; }
 
-  /// The slot of `key`; a new one holds `first` (not kNone).
+  /// Where a lookup of `key` starts, for a prefetch: a big merge's table is
+  /// far larger than the caches, and names in directory order hit it at
+  /// random.
+  const Slot* firstProbe(uint64_t key) const { return slots_.data() + (slots_.empty() ? 0 : home(key)); }
+
+  /// The slot of `key`; a new one holds `first` (not kFree).
   Slot& insert(uint64_t key, uint32_t first, bool* inserted) {
     if ((used_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
-    for (size_t i = home(key);; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.first == kNone) {
-        std::memcpy(slot.keyHalves, &key, 8);
-        slot.first = first;
-        ++used_;
-        *inserted = true;
-        return slot;
-      }
-      if (slot.key() == key) {
+    size_t i = home(key);
+    for (; slots_[i].first != kFree; i = (i + 1) & mask_) {
+      if (slots_[i].key() == key) {
         *inserted = false;
-        return slot;
+        return slots_[i];
       }
     }
+    ++used_;
+    *inserted = true;
+    std::memcpy(slots_[i].keyHalves, &key, 8);
+    slots_[i].first = first;
+    return slots_[i];
   }
 
-  /// The secret mixed into every key, drawn once per process.
-  static uint64_t processSecret();
-
  private:
-  // Names share most of their bits and differ in their last characters,
-  // the high bytes of the key: every bit must reach the top bits that pick
-  // the slot.  The key is mixed with a secret of the process first, so that
-  // a crafted directory cannot put thousands of names on one slot and make
-  // every lookup walk them all; nothing the table returns depends on where
-  // a key lands.
+  // Names share most of their bits and differ in their last characters, the
+  // high bytes of the key: every bit must reach the top bits that pick the
+  // slot.  The key is mixed with a secret of the process first, so that a
+  // crafted directory cannot put thousands of names on one slot.
   size_t home(uint64_t key) const {
     uint64_t mixed = (key ^ seed_) * 0x9E3779B97F4A7C15ull;
     mixed ^= mixed >> 32;
@@ -109,8 +98,7 @@ class NameTable {
 
   void rehash(size_t capacity) {
     std::vector<Slot> old = std::move(slots_);
-    // A big merge's table is mostly page faults when first filled: its room
-    // is advised before it is touched.
+    // A big merge's table is mostly page faults when first filled.
     slots_ = std::vector<Slot>();
     slots_.reserve(capacity);
     adviseHugePages(slots_.data(), capacity * sizeof(Slot));
@@ -120,9 +108,11 @@ class NameTable {
     used_ = 0;
     bool inserted;
     for (const Slot& slot : old) {
-      if (slot.first != kNone) insert(slot.key(), slot.first, &inserted);
+      if (slot.first != kFree) insert(slot.key(), slot.first, &inserted);
     }
   }
+
+  static uint64_t processSecret();
 
   std::vector<Slot> slots_;
   size_t mask_ = 0;

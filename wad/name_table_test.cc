@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,54 @@ TEST(NameTable, MergedDirectoryIsThatOfALiteralMerge) {
       const uint32_t k = literal.firstNamed(eight.data());
       const StackEntry* expected = k == LiteralStack::kNone ? nullptr : &stack.items[k];
       EXPECT_EQ(findItem(stack, eight.data()), expected) << round << " " << name;
+    }
+  }
+}
+
+// Levels whose grouped lumps are a few names in random order, merged again
+// and again: items renamed away from the first of their name and back, a
+// name's first item found by the chain, by the renamed items or by neither,
+// checked after every WAD.
+TEST(NameTable, RenamedItemsKeepTheFirstItemOfEachName) {
+  std::mt19937 random(13);
+  TempDir dir;
+  DiscardingOutput sink;
+  const char* names[] = {"THINGS", "A", "B", "MAP02"};
+  for (int round = 0; round < 200; ++round) {
+    WadStack stack;
+    LiteralStack literal;
+    const int wads = 2 + static_cast<int>(random() % 6);
+    for (int w = 0; w < wads; ++w) {
+      WadBuilder builder("PWAD");
+      const int pieces = 1 + static_cast<int>(random() % 6);
+      for (int p = 0; p < pieces; ++p) {
+        builder.lump(random() % 2 == 0 ? "MAP01" : names[random() % 4]);
+        // A marker groups as many lumps as its next eleven hold level lump
+        // names: one to three of the random ones, and as many level names
+        // behind them as make up the count.
+        const int grouped = 1 + static_cast<int>(random() % 3);
+        std::set<std::string> levelNames;
+        for (int g = 0; g < grouped; ++g) {
+          const char* name = names[random() % 4];
+          builder.lump(name);
+          if (std::string(name) == "THINGS") levelNames.insert(name);
+        }
+        int window = 11 - grouped;
+        for (const char* name : {"REJECT", "BLOCKMAP", "SEGS"}) {
+          if (static_cast<int>(levelNames.size()) == grouped) break;
+          builder.lump(name);
+          levelNames.insert(name);
+          --window;
+        }
+        for (; window > 0; --window) builder.lump("PAD");
+      }
+      const std::string path = dir.write("r" + std::to_string(w) + ".wad", builder);
+      auto wad = std::make_unique<WadFile>(path, sink.output);
+      ASSERT_EQ(wad->status, OpenStatus::Ok);
+      WadFile* added = wad.get();
+      if (!stack.add(wad)) continue;
+      literal.add(added, stack.wadCount() > 1);
+      ASSERT_TRUE(testing::sameMergedDirectory(stack, literal)) << round << " wad " << w;
     }
   }
 }

@@ -84,10 +84,7 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
   if (merge) {
     ensureIndex(items.size() + lumpCount);
     itemsByName_.reserve(items.size() + lumpCount);
-    if (linked_) {
-      nextOfName_.reserve(items.size() + lumpCount);
-      previousOfName_.reserve(items.size() + lumpCount);
-    }
+    if (chained_) nextOfName_.reserve(items.size() + lumpCount);
   }
   uint32_t cursor = 0;
   uint32_t remaining = lumpCount;
@@ -156,10 +153,6 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
   return grouped;
 }
 
-uint32_t WadStack::firstItemNamed(const char* name) const {
-  return firstItemWithKey(lumpNameKey(name));
-}
-
 void WadStack::ensureIndex(size_t names) const {
   if (indexed_) return;
   indexed_ = true;
@@ -176,99 +169,82 @@ void WadStack::ensureIndex(size_t names) const {
 
 uint32_t WadStack::firstItemWithKey(uint64_t key) const {
   const NameTable::Slot* slot = itemsByName_.find(key);
-  const uint32_t first = slot == nullptr ? kNoItems : slot->first;
-  if (renamedItems_.empty()) return first;
-  auto renamed = renamedItems_.lower_bound({key, 0});
-  if (renamed == renamedItems_.end() || renamed->first != key) return first;
-  return std::min(first, renamed->second);
+  return slot == nullptr ? kNoItems : slot->first;
+}
+
+bool WadStack::named(uint32_t index, uint64_t key) const {
+  return directoryNameKey(items[index].entry->name) == key;
 }
 
 void WadStack::indexItem(uint32_t index) const {
-  bool inserted;
-  NameTable::Slot& slot =
-      itemsByName_.insert(directoryNameKey(items[index].entry->name), index, &inserted);
-  // Until the first renaming items are indexed in ascending order, so the
-  // first item of a name is the one that inserted it.
-  if (linked_) linkItem(slot, index, inserted);
-}
-
-void WadStack::linkItem(NameTable::Slot& slot, uint32_t index, bool inserted) const {
-  if (nextOfName_.size() < items.size()) {
-    nextOfName_.resize(items.size(), NameTable::kNone);
-    previousOfName_.resize(items.size(), NameTable::kNone);
-  }
-  if (inserted || slot.first == kNoItems) {
-    slot.first = index;
-    nextOfName_[index] = previousOfName_[index] = index;
-    return;
-  }
-  // The list is a ring: the last item is the one before the first.
-  const uint32_t first = slot.first;
-  const uint32_t last = previousOfName_[first];
-  if (index > last || index < first) {
-    // Behind the last, the usual case (appended at the end), or ahead of
-    // the first: either way between the two in the ring.
-    nextOfName_[index] = first;
-    previousOfName_[index] = last;
-    nextOfName_[last] = index;
-    previousOfName_[first] = index;
-    if (index < first) slot.first = index;
-    return;
-  }
-  // Somewhere inside the list: an item renamed in place.  Finding its place
-  // in the list could take a walk along every item of the name, again for
-  // each renaming, so it is kept in an ordered set instead.
-  previousOfName_[index] = kRenamed;
-  nextOfName_[index] = kRenamed;
-  renamedItems_.insert({slot.key(), index});
-}
-
-void WadStack::linkAllItems() const {
-  // Every item must be in the table first; a merge has built it already.
-  ensureIndex(items.size());
-  linked_ = true;
-  nextOfName_.assign(items.size(), NameTable::kNone);
-  previousOfName_.assign(items.size(), NameTable::kNone);
-  for (uint32_t i = 0; i < count(); ++i) {
-    NameTable::Slot* slot = itemsByName_.find(directoryNameKey(items[i].entry->name));
-    // Each slot already holds the first item of its name, the one that
-    // starts its ring.
-    linkItem(*slot, i, slot->first == i);
-  }
-}
-
-void WadStack::unindexItem(uint32_t index) const {
   const uint64_t key = directoryNameKey(items[index].entry->name);
-  if (previousOfName_[index] == kRenamed) {
-    renamedItems_.erase({key, index});
-    return;
+  bool inserted;
+  NameTable::Slot& slot = itemsByName_.insert(key, index, &inserted);
+  if (!chained_) return;
+  // A new name's item is a chain of its own.
+  nextOfName_.push_back(kNoItems);
+  if (!inserted) renameInto(index, key, slot, false);
+}
+
+// One pass from the last item to the first links each item to the next of
+// its name; each slot then holds the first again.
+void WadStack::chainItems() {
+  chained_ = true;
+  for (NameTable::Slot& slot : itemsByName_.slots()) {
+    if (slot.first != NameTable::kFree) slot.first = kNoItems;
   }
-  NameTable::Slot* slot = itemsByName_.find(key);
-  if (slot == nullptr || slot->first == kNoItems) return;
-  const uint32_t after = nextOfName_[index];
-  const uint32_t before = previousOfName_[index];
-  if (after == index) {  // the only item of its name
-    slot->first = kNoItems;
-    return;
+  nextOfName_.assign(items.size(), kNoItems);
+  for (uint32_t i = count(); i-- > 0;) {
+    NameTable::Slot* slot = itemsByName_.find(directoryNameKey(items[i].entry->name));
+    nextOfName_[i] = slot->first;
+    slot->first = i;
   }
-  nextOfName_[before] = after;
-  previousOfName_[after] = before;
-  if (slot->first == index) slot->first = after;
+}
+
+void WadStack::renameInto(uint32_t index, uint64_t key, NameTable::Slot& slot,
+                          bool inserted) const {
+  auto [renamed, created] = renamed_.try_emplace(key);
+  // Until now every item of the name was chained, from its first item on.
+  if (created && !inserted) renamed->second.chained = slot.first;
+  renamed->second.heap.push_back(index);
+  std::push_heap(renamed->second.heap.begin(), renamed->second.heap.end(), std::greater<>());
+  slot.first = std::min(slot.first, index);
+}
+
+// The old name's first item is looked for again only when it was this one.
+void WadStack::leaveName(uint32_t index, uint64_t oldKey) {
+  NameTable::Slot* old = itemsByName_.find(oldKey);
+  if (old->first != index) return;
+  // A name without other items has every item in its chain, from its
+  // first on.
+  RenamedItems& renamed = renamed_.try_emplace(oldKey, RenamedItems{index, {}}).first->second;
+  old->first = kNoItems;
+  if (renamed.chained != kNoItems) {
+    while (!named(renamed.chained, oldKey) && nextOfName_[renamed.chained] != kNoItems) {
+      renamed.chained = nextOfName_[renamed.chained];
+    }
+    if (named(renamed.chained, oldKey)) old->first = renamed.chained;
+  }
+  std::vector<uint32_t>& heap = renamed.heap;
+  while (!heap.empty() && !named(heap.front(), oldKey)) {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    heap.pop_back();
+  }
+  if (!heap.empty()) old->first = std::min(old->first, heap.front());
 }
 
 void WadStack::setItem(uint32_t index, const StackEntry& item) {
   // Overwritten as a grouped lump: a marker that stood here is one no more.
   if (!groups_.empty()) groups_.erase(index);
-  if (directoryNameKey(items[index].entry->name) == directoryNameKey(item.entry->name)) {
-    items[index] = item;
-    return;
-  }
-  // Taking an item out of its name's list needs the list: built at the
-  // first renaming, which most merges never make.
-  if (!linked_) linkAllItems();
-  unindexItem(index);
+  const uint64_t oldKey = directoryNameKey(items[index].entry->name);
+  const uint64_t key = directoryNameKey(item.entry->name);
+  if (key != oldKey && !chained_) chainItems();
   items[index] = item;
-  indexItem(index);
+  if (key == oldKey) return;
+  leaveName(index, oldKey);
+  bool inserted;
+  NameTable::Slot& slot = itemsByName_.insert(key, index, &inserted);
+  renameInto(index, key, slot, inserted);
 }
 
 WadFile* WadStack::wadOf(const StackEntry& item) const {
@@ -293,7 +269,7 @@ LevelGroup WadStack::groupOf(uint32_t marker) const {
 
 const StackEntry* findItem(const WadStack& stack, const char* name) {
   stack.ensureIndex(stack.items.size());
-  const uint32_t index = stack.firstItemNamed(name);
+  const uint32_t index = stack.firstItemWithKey(lumpNameKey(name));
   return index == WadStack::kNoItems ? nullptr : &stack.items[index];
 }
 

@@ -9,8 +9,8 @@
 #define VARNEK_WAD_WAD_STACK_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -72,50 +72,57 @@ class WadStack {
   void addDirectory(WadFile* wad, bool merge);
   uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, const LevelGroup& replaced);
 
-  // The index of the first item of a name or key, or kNoItems.  A plain
-  // index, not an optional: these run once or twice per entry and per
-  // sector, and an optional comes back through memory.
-  uint32_t firstItemNamed(const char* name) const;
+  // The index of the first item of a key, or kNoItems.  A plain index, not
+  // an optional: this runs once or twice per entry and per sector, and an
+  // optional comes back through memory.
   uint32_t firstItemWithKey(uint64_t key) const;
   // Builds the index of the items, with room for `names` names, unless it
   // is built already.
   void ensureIndex(size_t names) const;
   void indexItem(uint32_t index) const;
-  void linkItem(NameTable::Slot& slot, uint32_t index, bool inserted) const;
-  void linkAllItems() const;
-  void unindexItem(uint32_t index) const;
   void setItem(uint32_t index, const StackEntry& item);
+  void chainItems();
+  void leaveName(uint32_t index, uint64_t oldKey);
+  void renameInto(uint32_t index, uint64_t key, NameTable::Slot& slot, bool inserted) const;
+  bool named(uint32_t index, uint64_t key) const;
 
   std::vector<std::unique_ptr<WadFile>> wads_;  // in the order added
   // The groups of the items that are level markers, by item.  Only an item
   // with a level name has one, and it keeps that name when replaced; an
   // item overwritten as a grouped lump loses its group.
   std::unordered_map<uint32_t, LevelGroup> groups_;
-  // The table holds the first item of each name key, which is what a
-  // first-match scan of the items returns.
+  // The index of the items by name: a name's slot holds its first item,
+  // which is what a first-match scan of the items returns.  Items are
+  // appended one after another, so until an item is renamed the first item
+  // of a name is the one that inserted it.
+  //
+  // An item overwritten in place by one of another name (a level's grouped
+  // lump) leaves its name, whose first item may then be a later one.  At
+  // the first such renaming the items of each name are chained in item
+  // order through nextOfName_, from the name's first item on.  A renamed
+  // item stays in its old name's chain, where it is skipped when the chain
+  // is next walked, and is pushed on a heap of its new name's other items
+  // (renamed_, earliest on top), where it is dropped once renamed again; so
+  // is an item appended later under a name that has items.  A name's first
+  // item is the earlier of its first chained and its first other item that
+  // still bear it.  Each chained item is skipped once and each renaming and
+  // append pushes once, so the merge stays linear, but for the logarithm of
+  // the heaps, however the names are crafted.
   //
   // The index is built on first use: the items of the stack's first WAD are
   // indexed only when a later WAD or a lookup needs them, and then at once
-  // into a table sized for that WAD too, not into a smaller one that the
-  // next WAD outgrows.  It is a cache of the items, hence mutable.
-  //
-  // An item overwritten in place by one of another name (a level's grouped
-  // lump) leaves its name, whose first item may then be the next one of
-  // that name.  From the first such renaming on (linked_), the items of
-  // each name form a ring in ascending item order, linked through
-  // nextOfName_ and previousOfName_, starting at the table's first item; an
-  // emptied ring keeps its slot, marked kNoItems.  Renamed items that fall
-  // inside their new name's ring are not linked into it but kept in
-  // renamedItems_, by name key and position, marked kRenamed in both link
-  // arrays; the first item of a name is the earlier of the two.
-  static constexpr uint32_t kNoItems = NameTable::kNone - 1;
-  static constexpr uint32_t kRenamed = NameTable::kNone - 2;
+  // into a table sized for that WAD too.  It is a cache of the items, hence
+  // mutable.
+  static constexpr uint32_t kNoItems = NameTable::kFree - 1;
+  struct RenamedItems {
+    uint32_t chained = kNoItems;  // the chain's first item not yet skipped
+    std::vector<uint32_t> heap;
+  };
   mutable bool indexed_ = false;
-  mutable bool linked_ = false;
-  mutable std::set<std::pair<uint64_t, uint32_t>> renamedItems_;
+  mutable bool chained_ = false;
   mutable NameTable itemsByName_;
   mutable std::vector<uint32_t> nextOfName_;
-  mutable std::vector<uint32_t> previousOfName_;
+  mutable std::map<uint64_t, RenamedItems> renamed_;
 };
 
 /// The first item, in item order, named `name` (sameLumpName), or null.
