@@ -28,9 +28,21 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+// A name as lumpNameKey makes it, at compile time: equal keys are equal
+// names (sameLumpName).  The scan compares these 8-byte keys, one per entry
+// made once, instead of strings: it took 5% of a diff of freedoom2 that way.
+constexpr uint64_t keyOf(const char* name) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8 && name[i] != '\0'; ++i) {
+    key |= static_cast<uint64_t>(static_cast<uint8_t>(name[i])) << (8 * i);
+  }
+  return key;
+}
+
 struct NamedRole {
   const char* name;
   LumpRole role;
+  uint64_t key = keyOf(name);
 };
 
 constexpr NamedRole kBinaryRoles[] = {
@@ -52,31 +64,35 @@ constexpr NamedRole kGlRoles[] = {
     {"GL_PVS", LumpRole::GlPvs},
 };
 
+constexpr uint64_t kEndMapKey = keyOf("ENDMAP");
+constexpr uint64_t kTextMapKey = keyOf("TEXTMAP");
+constexpr uint64_t kGlPrefixKey = keyOf("GL_");  // the first three bytes
+
 template <size_t N>
-std::optional<LumpRole> roleOf(const LumpEntry& entry, const NamedRole (&roles)[N]) {
+std::optional<LumpRole> roleOf(uint64_t key, const NamedRole (&roles)[N]) {
   for (const NamedRole& named : roles) {
-    if (sameLumpName(entry.name, named.name)) return named.role;
+    if (key == named.key) return named.role;
   }
   return std::nullopt;
 }
 
-bool isBinaryLump(const LumpEntry& entry) { return roleOf(entry, kBinaryRoles).has_value(); }
-bool isGlLump(const LumpEntry& entry) { return roleOf(entry, kGlRoles).has_value(); }
-bool isGlMarkerName(const LumpEntry& entry) { return nameOf(entry).substr(0, 3) == "GL_"; }
+bool isBinaryLump(uint64_t key) { return roleOf(key, kBinaryRoles).has_value(); }
+bool isGlLump(uint64_t key) { return roleOf(key, kGlRoles).has_value(); }
+bool isGlMarkerName(uint64_t key) { return (key & 0xFFFFFF) == kGlPrefixKey; }
 
-// What the entry at `i` starts, going by the entry after it.
+// What the entry at `i` starts, going by the entry after it; `keys` holds
+// the lumpNameKey of each directory entry.
 enum class Start : uint8_t { None, Binary, Udmf, Gl };
 
-Start startAt(const std::vector<LumpEntry>& directory, size_t i) {
-  if (i + 1 >= directory.size()) return Start::None;
-  const LumpEntry& entry = directory[i];
-  const LumpEntry& after = directory[i + 1];
+Start startAt(const std::vector<uint64_t>& keys, size_t i) {
+  if (i + 1 >= keys.size()) return Start::None;
+  const uint64_t entry = keys[i];
+  const uint64_t after = keys[i + 1];
   // A lump of a level's own never starts one.
-  if (isBinaryLump(entry) || isGlLump(entry) || roleOf(entry, kUdmfRoles) ||
-      sameLumpName(entry.name, "ENDMAP")) {
+  if (isBinaryLump(entry) || isGlLump(entry) || roleOf(entry, kUdmfRoles) || entry == kEndMapKey) {
     return Start::None;
   }
-  if (sameLumpName(after.name, "TEXTMAP")) return Start::Udmf;
+  if (after == kTextMapKey) return Start::Udmf;
   if (isGlMarkerName(entry) && isGlLump(after)) return Start::Gl;
   if (isBinaryLump(after)) return Start::Binary;
   return Start::None;
@@ -173,9 +189,11 @@ LevelRef* ownerInWad(WadLevels* found, const GlGroup& group) {
 WadLevels scanWad(WadFile* wad, Findings* warnings) {
   WadLevels found;
   const std::vector<LumpEntry>& dir = wad->directory;
+  std::vector<uint64_t> keys(dir.size());
+  for (size_t k = 0; k < dir.size(); ++k) keys[k] = lumpNameKey(dir[k].name);
   size_t i = 0;
   while (i < dir.size()) {
-    const Start start = startAt(dir, i);
+    const Start start = startAt(keys, i);
     if (start == Start::None) {
       ++i;
       continue;
@@ -187,7 +205,7 @@ WadLevels scanWad(WadFile* wad, Findings* warnings) {
       group.markerName = upper(nameOf(*marker));
       group.lumps[static_cast<size_t>(LumpRole::GlMarker)] = LumpRef{wad, marker};
       for (; j < dir.size(); ++j) {
-        std::optional<LumpRole> role = roleOf(dir[j], kGlRoles);
+        std::optional<LumpRole> role = roleOf(keys[j], kGlRoles);
         if (!role) break;
         setRole(group.lumps, *role, wad, &dir[j]);
       }
@@ -216,7 +234,7 @@ WadLevels scanWad(WadFile* wad, Findings* warnings) {
     level.lump(LumpRole::Marker) = LumpRef{wad, marker};
     if (start == Start::Binary) {
       for (; j < dir.size(); ++j) {
-        std::optional<LumpRole> role = roleOf(dir[j], kBinaryRoles);
+        std::optional<LumpRole> role = roleOf(keys[j], kBinaryRoles);
         if (!role) break;
         setRole(level.lumps, *role, wad, &dir[j]);
       }
@@ -225,22 +243,22 @@ WadLevels scanWad(WadFile* wad, Findings* warnings) {
       // lumps between may hold other levels, and the level ends at the first.
       size_t endMap = dir.size();
       for (size_t k = i + 2; k < dir.size(); ++k) {
-        if (sameLumpName(dir[k].name, "ENDMAP")) {
+        if (keys[k] == kEndMapKey) {
           endMap = k;
           break;
         }
-        if (startAt(dir, k) == Start::Udmf) break;
+        if (startAt(keys, k) == Start::Udmf) break;
       }
       size_t last = endMap;
       if (endMap == dir.size()) {
         last = i + 2;
-        while (last < dir.size() && startAt(dir, last) == Start::None) ++last;
+        while (last < dir.size() && startAt(keys, last) == Start::None) ++last;
         warnings->push_back({Severity::Warning, "UDMF level " + level.name + " in '" + wad->path +
                                                     "' has no ENDMAP: its lumps are taken up to " +
                                                     (last < dir.size() ? "the next level" : "the end")});
       }
       for (; j < last; ++j) {
-        if (std::optional<LumpRole> role = roleOf(dir[j], kUdmfRoles)) {
+        if (std::optional<LumpRole> role = roleOf(keys[j], kUdmfRoles)) {
           setRole(level.lumps, *role, wad, &dir[j]);
         }
       }
