@@ -169,6 +169,58 @@ TEST(Integrity, TakesNodesInAnyOrder) {
                                                              "E subsector 1 is never reached from the root"}));
 }
 
+TEST(Integrity, TellsEachSegFieldAtEachPlace) {
+  // Eleven segs in one subsector: two blocks of four for the vector test
+  // of the segs and three after them.  Each field of each seg in turn is set
+  // at and around its bounds (and at the edges of the signed range).
+  for (const bool glTree : {false, true}) {
+    Tree tree;
+    // Three vertices at one place, so that a GL tree's segs always close.
+    tree.vertices = {{0, 0}, {0, 0}, {0, 0}};
+    tree.segs.assign(11, TreeSeg{0, 1, 0, 1, kNoPartner});
+    tree.subsectors = {{0, 11}};
+    const uint32_t lines = 5;
+    ASSERT_EQ(check(tree, lines, false), std::vector<std::string>{});
+    for (uint32_t i = 0; i < 11; ++i) {
+      const std::string seg = "E seg " + std::to_string(i);
+      struct Fault {
+        std::function<void(TreeSeg&)> change;
+        std::string finding;  // empty: none
+      };
+      const Fault faults[] = {
+          {[](TreeSeg& s) { s.v1 = 2; }, ""},
+          {[](TreeSeg& s) { s.v1 = 3; }, seg + ": v1 is vertex 3, but there are 3 vertices"},
+          {[](TreeSeg& s) { s.v2 = 0x7FFFFFFF; }, seg + ": v2 is vertex 2147483647, but there are 3 vertices"},
+          {[](TreeSeg& s) { s.v2 = 0x80000000; }, seg + ": v2 is vertex 2147483648, but there are 3 vertices"},
+          {[](TreeSeg& s) { s.lineDef = lines - 1; }, ""},
+          {[](TreeSeg& s) { s.lineDef = lines; }, seg + ": linedef 5, but there are 5 lines"},
+          {[](TreeSeg& s) { s.lineDef = 0x80000000; }, seg + ": linedef 2147483648, but there are 5 lines"},
+          {[](TreeSeg& s) { s.lineDef = kNoLineDef; },
+           glTree ? "" : seg + " has no linedef (a miniseg), which only GL trees have"},
+          {[](TreeSeg& s) { s.side = 0; }, ""},
+          {[](TreeSeg& s) { s.partner = 11; }, seg + ": partner is seg 11, but there are 11 segs"},
+          {[](TreeSeg& s) { s.partner = 0xFFFFFFFE; }, seg + ": partner is seg 4294967294, but there are 11 segs"},
+      };
+      for (const Fault& fault : faults) {
+        Tree changed = tree;
+        fault.change(changed.segs[i]);
+        std::vector<std::string> found = check(changed, lines, glTree);
+        if (fault.finding.empty()) {
+          EXPECT_EQ(found, std::vector<std::string>{}) << "seg " << i;
+        } else {
+          EXPECT_EQ(found, std::vector<std::string>{fault.finding}) << "seg " << i;
+        }
+      }
+    }
+    // No lines at all: every seg's linedef is out of range (in a GL tree,
+    // every seg but a miniseg's).
+    Tree minisegs = tree;
+    for (TreeSeg& s : minisegs.segs) s.lineDef = kNoLineDef;
+    EXPECT_EQ(check(minisegs, 0, glTree).size(), glTree ? 0u : 11u);
+    EXPECT_EQ(check(tree, 0, glTree).size(), 11u);
+  }
+}
+
 TEST(Integrity, WalksDeepTreesWithoutRecursion) {
   // A chain 200,000 nodes deep: each node's right child is the next node.
   Tree tree;
