@@ -174,17 +174,6 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
   runOrdered(items.size(), options.jobs != 0 ? run->jobs : threadsFor(open, run->jobs), work, emit);
 }
 
-// The levels a pair will compare, for the progress bar's total.
-size_t countLevels(const PairLine& pair, PathSyntax syntax) {
-  OpenedSet set;
-  std::string ignored;
-  if (!openSet(pair.sets[0], syntax, &set, &ignored)) return 0;
-  indexSet(&set, &ignored);
-  std::vector<std::string> names;
-  pickLevels(pair.levels, set.levels, set.set.displayName, &names, &ignored);
-  return names.size();
-}
-
 }  // namespace
 
 int runDiff(const DiffOptions& options, const Io& io) {
@@ -226,7 +215,7 @@ int runDiff(const DiffOptions& options, const Io& io) {
   // The bar's total, worth a second look at the directories only where it shows.
   size_t total = 0;
   if (io.errIsTerminal) {
-    for (const PairLine& pair : pairs) total += countLevels(pair, io.syntax);
+    for (const PairLine& pair : pairs) total += countPickedLevels(pair.sets[0], pair.levels, io.syntax);
   }
   startProgress(&run.progress, io, total, steadySeconds());
   for (size_t first = 0; first < pairs.size(); first += kPairsAtOnce) {

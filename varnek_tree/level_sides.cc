@@ -68,6 +68,17 @@ bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<t
   return ok;
 }
 
+size_t countPickedLevels(const std::string& names, const std::vector<LevelSelector>& selectors,
+                         PathSyntax syntax) {
+  OpenedSet set;
+  std::string ignored;
+  if (!openSet(names, syntax, &set, &ignored)) return 0;
+  indexSet(&set, &ignored);
+  std::vector<std::string> picked;
+  pickLevels(selectors, set.levels, set.set.displayName, &picked, &ignored);
+  return picked.size();
+}
+
 void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, int which,
               tree::SideResult* side) {
   // Fresh memory's page faults took a fifth of a run's time.

@@ -45,6 +45,12 @@ void indexSet(OpenedSet* opened, std::string* err);
 bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<tree::LevelRef>& levels,
                 const std::string& setName, std::vector<std::string>* names, std::string* err);
 
+/// How many levels `selectors` take of the set named `names` (0 when it
+/// does not open): the total of a progress bar, at the cost of one more
+/// look at the set's directories.
+size_t countPickedLevels(const std::string& names, const std::vector<LevelSelector>& selectors,
+                         PathSyntax syntax);
+
 /// Reads level `name`'s tree of `kind` from `opened` into `side` (its set
 /// name too), under the set's lock for the file reads only.  May run on
 /// several threads at once, for one set or several.  The lumps are read

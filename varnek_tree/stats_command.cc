@@ -237,17 +237,6 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
   runOrdered(items.size(), run->jobs, work, emit);
 }
 
-// The levels a batch will measure, for the progress bar's total.
-size_t countLevels(const Batch& batch, PathSyntax syntax) {
-  OpenedSet set;
-  std::string ignored;
-  if (!openSet(batch.sets[0], syntax, &set, &ignored)) return 0;
-  indexSet(&set, &ignored);
-  std::vector<std::string> names;
-  pickLevels(batch.levels, set.levels, set.set.displayName, &names, &ignored);
-  return names.size();
-}
-
 }  // namespace
 
 int runStats(const StatsOptions& options, const Io& io) {
@@ -315,7 +304,7 @@ int runStats(const StatsOptions& options, const Io& io) {
   // The bar's total, worth a second look at the directories only where it shows.
   size_t total = 0;
   if (io.errIsTerminal) {
-    for (const Batch& batch : batches) total += countLevels(batch, io.syntax);
+    for (const Batch& batch : batches) total += countPickedLevels(batch.sets[0], batch.levels, io.syntax);
   }
   startProgress(&run.progress, io, total, steadySeconds());
   if (options.format == StatsFormat::Csv) render::writeStatsCsvHeader(!options.pairs.empty(), &run.out);
