@@ -3,18 +3,6 @@
 #include <string>
 
 namespace varnek::tree {
-namespace {
-
-void readLumpLocked(const LumpRef& ref, const ReadLock& lock, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  if (!ref.present()) return;
-  if (lock.lock != nullptr) lock.lock(lock.context);
-  readLump(ref.entry, *ref.wad, false, bytes);
-  if (lock.unlock != nullptr) lock.unlock(lock.context);
-}
-
-}  // namespace
-
 void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, LevelGeometry* geometry,
                           Findings* findings) {
   *geometry = LevelGeometry{};
@@ -62,11 +50,10 @@ void geometryFromTextMap(const TextMap& map, LevelGeometry* geometry) {
   }
 }
 
-bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings* findings,
-                       const ReadLock& lock) {
+bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings* findings) {
   std::vector<uint8_t> bytes;
   if (level.udmf) {
-    readLumpLocked(level.lump(LumpRole::TextMap), lock, &bytes);
+    readLumpOf(level.lump(LumpRole::TextMap), &bytes);
     TextMap map;
     std::string error;
     if (!parseTextMap(ByteSpan(bytes.data(), bytes.size()), &map, &error)) {
@@ -78,8 +65,8 @@ bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings*
     return true;
   }
   std::vector<uint8_t> lines;
-  readLumpLocked(level.lump(LumpRole::Vertexes), lock, &bytes);
-  readLumpLocked(level.lump(LumpRole::LineDefs), lock, &lines);
+  readLumpOf(level.lump(LumpRole::Vertexes), &bytes);
+  readLumpOf(level.lump(LumpRole::LineDefs), &lines);
   decodeBinaryGeometry(ByteSpan(bytes.data(), bytes.size()), ByteSpan(lines.data(), lines.size()),
                        level.lump(LumpRole::Behavior).present(), geometry, findings);
   return true;

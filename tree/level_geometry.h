@@ -35,11 +35,10 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
 /// their vertex numbers); a line is two-sided when it names a back side.
 void geometryFromTextMap(const TextMap& map, LevelGeometry* geometry);
 
-/// Reads `level`'s lines: VERTEXES and LINEDEFS, or TEXTMAP.  File reads
-/// run under `lock`, as for readLevelData.  False, with an error in
+/// Reads `level`'s lines: VERTEXES and LINEDEFS, or TEXTMAP; safe on many
+/// threads at once, as readLevelData is.  False, with an error in
 /// `findings`, when a TEXTMAP does not parse.
-bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings* findings,
-                       const ReadLock& lock = ReadLock{});
+bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings* findings);
 
 /// The number of vertices 0 .. ownVertexCount - 1 of a tree that no line
 /// of `geometry` ends at: in a binary level's VERTEXES, the vertices its

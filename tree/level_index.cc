@@ -211,9 +211,9 @@ WadLevels scanWad(WadFile* wad, Findings* warnings) {
       }
       if (group.markerName == "GL_LEVEL") {
         group.markerBytes.resize(std::min(marker->size, kMarkerPrefix));
-        group.markerBytes.resize(readLumpPart(marker, *wad, 0,
-                                              static_cast<uint32_t>(group.markerBytes.size()),
-                                              group.markerBytes.data()));
+        group.markerBytes.resize(readLumpShared(marker, *wad, 0,
+                                                static_cast<uint32_t>(group.markerBytes.size()),
+                                                group.markerBytes.data()));
         group.markerWhole = group.markerBytes.size() == wad->heldSize(*marker);
         group.namedLevel = levelLine(group.markerBytes);
       }
@@ -335,24 +335,19 @@ const LevelRef* findLevel(const std::vector<LevelRef>& levels, std::string_view 
 
 namespace {
 
-// Reads one lump of the level into `bytes` under the caller's lock, with a
+// Reads one lump of the level into `bytes`, with a
 // warning when the file holds less than the directory says; false when the
 // level has no such lump.  The bytes go straight from the file into the
 // vector, which is only ever cut to size or grown: a vector reused from
 // level to level holds the room already and nothing is zeroed first.
 bool readRoleBytes(const LevelRef& level, LumpRole role, const char* lumpName,
-                   std::vector<uint8_t>* bytes, Findings* findings, const ReadLock& lock) {
+                   std::vector<uint8_t>* bytes, Findings* findings) {
   const LumpRef& ref = level.lump(role);
   if (!ref.present()) {
     bytes->clear();
     return false;
   }
-  if (lock.lock != nullptr) lock.lock(lock.context);
-  // Never more room than the file holds, whatever the directory says.
-  const uint32_t held = ref.wad->heldSize(*ref.entry);
-  bytes->resize(held);
-  bytes->resize(readLumpPart(ref.entry, *ref.wad, 0, held, bytes->data()));
-  if (lock.unlock != nullptr) lock.unlock(lock.context);
+  readLumpOf(ref, bytes);
   if (bytes->size() < ref.entry->size) {
     findings->push_back({Severity::Warning, level.name + " " + lumpName + ": the directory says " +
                                                 std::to_string(ref.entry->size) +
@@ -363,8 +358,8 @@ bool readRoleBytes(const LevelRef& level, LumpRole role, const char* lumpName,
 }
 
 void readRole(const LevelRef& level, LumpRole role, const char* lumpName, LumpData* lump,
-              Findings* findings, const ReadLock& lock) {
-  lump->present = readRoleBytes(level, role, lumpName, &lump->bytes, findings, lock);
+              Findings* findings) {
+  lump->present = readRoleBytes(level, role, lumpName, &lump->bytes, findings);
 }
 
 void clearLump(LumpData* lump) {
@@ -384,8 +379,18 @@ void warnPartialRecord(const LevelRef& level, const char* lumpName, uint64_t siz
 
 }  // namespace
 
-bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
-                   const ReadLock& lock) {
+void readLumpOf(const LumpRef& ref, std::vector<uint8_t>* bytes) {
+  if (!ref.present()) {
+    bytes->clear();
+    return;
+  }
+  // Never more room than the file holds, whatever the directory says.
+  const uint32_t held = ref.wad->heldSize(*ref.entry);
+  bytes->resize(held);
+  bytes->resize(readLumpShared(ref.entry, *ref.wad, 0, held, bytes->data()));
+}
+
+bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings) {
   // Every field is set anew, the vectors keep their room (see readRoleBytes).
   data->name = level.name;
   data->udmf = level.udmf;
@@ -395,8 +400,8 @@ bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
     clearLump(&data->segs);
     clearLump(&data->ssectors);
     clearLump(&data->nodes);
-    readRoleBytes(level, LumpRole::TextMap, "TEXTMAP", &data->scratch, findings, lock);
-    readRole(level, LumpRole::ZNodes, "ZNODES", &data->znodes, findings, lock);
+    readRoleBytes(level, LumpRole::TextMap, "TEXTMAP", &data->scratch, findings);
+    readRole(level, LumpRole::ZNodes, "ZNODES", &data->znodes, findings);
     TextMap map;
     std::string error;
     if (!parseTextMap(ByteSpan(data->scratch.data(), data->scratch.size()), &map, &error)) {
@@ -413,7 +418,7 @@ bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
   } else {
     clearLump(&data->znodes);
     std::vector<uint8_t>& vertexes = data->scratch;
-    readRoleBytes(level, LumpRole::Vertexes, "VERTEXES", &vertexes, findings, lock);
+    readRoleBytes(level, LumpRole::Vertexes, "VERTEXES", &vertexes, findings);
     warnPartialRecord(level, "VERTEXES", vertexes.size(), 4, findings);
     const size_t vertexCount = vertexes.size() / 4;
     // Cut to size or grown, every vertex then written.
@@ -428,15 +433,13 @@ bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
     const LumpRef& lines = level.lump(LumpRole::LineDefs);
     if (lines.present()) {
       const uint64_t recordSize = level.lump(LumpRole::Behavior).present() ? 16 : 14;
-      if (lock.lock != nullptr) lock.lock(lock.context);
       const uint64_t held = lines.wad->heldSize(*lines.entry);
-      if (lock.unlock != nullptr) lock.unlock(lock.context);
       warnPartialRecord(level, "LINEDEFS", held, recordSize, findings);
       data->lineCount = static_cast<uint32_t>(held / recordSize);
     }
-    readRole(level, LumpRole::Segs, "SEGS", &data->segs, findings, lock);
-    readRole(level, LumpRole::SSectors, "SSECTORS", &data->ssectors, findings, lock);
-    readRole(level, LumpRole::Nodes, "NODES", &data->nodes, findings, lock);
+    readRole(level, LumpRole::Segs, "SEGS", &data->segs, findings);
+    readRole(level, LumpRole::SSectors, "SSECTORS", &data->ssectors, findings);
+    readRole(level, LumpRole::Nodes, "NODES", &data->nodes, findings);
   }
 
   const LumpRef& marker = level.lump(LumpRole::GlMarker);
@@ -444,12 +447,12 @@ bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
     data->glMarker.present = true;
     data->glMarker.bytes = level.glMarkerBytes;
   } else {
-    readRole(level, LumpRole::GlMarker, "GL marker", &data->glMarker, findings, lock);
+    readRole(level, LumpRole::GlMarker, "GL marker", &data->glMarker, findings);
   }
-  readRole(level, LumpRole::GlVert, "GL_VERT", &data->glVert, findings, lock);
-  readRole(level, LumpRole::GlSegs, "GL_SEGS", &data->glSegs, findings, lock);
-  readRole(level, LumpRole::GlSsect, "GL_SSECT", &data->glSsect, findings, lock);
-  readRole(level, LumpRole::GlNodes, "GL_NODES", &data->glNodes, findings, lock);
+  readRole(level, LumpRole::GlVert, "GL_VERT", &data->glVert, findings);
+  readRole(level, LumpRole::GlSegs, "GL_SEGS", &data->glSegs, findings);
+  readRole(level, LumpRole::GlSsect, "GL_SSECT", &data->glSsect, findings);
+  readRole(level, LumpRole::GlNodes, "GL_NODES", &data->glNodes, findings);
   return true;
 }
 

@@ -92,14 +92,6 @@ std::vector<LevelRef> indexLevels(const WadSet& set, Findings* warnings);
 /// The level named `name` (any case), or null.
 const LevelRef* findLevel(const std::vector<LevelRef>& levels, std::string_view name);
 
-/// A lock around the file reads of readLevelData: `lock` is called before
-/// each lump read and `unlock` after it.  Null functions do nothing.
-struct ReadLock {
-  void* context = nullptr;
-  void (*lock)(void* context) = nullptr;
-  void (*unlock)(void* context) = nullptr;
-};
-
 /// Reads the lumps of `level` that its trees need (each once; never THINGS,
 /// SIDEDEFS, SECTORS, REJECT, BLOCKMAP or GL_PVS, and LINEDEFS only for its
 /// size) into `data`, which is replaced: the tree lumps, the level's own
@@ -110,14 +102,15 @@ struct ReadLock {
 /// `findings`, when the level's geometry cannot be had: a TEXTMAP that does
 /// not parse.
 ///
-/// Threads: readLevelData keeps no state of its own, but the reads of one
-/// WadFile share its stream, position and status, so two reads of one WAD
-/// must never run at once.  Callers that read levels from several threads
-/// either give each thread levels of WADs no other thread reads, or pass
-/// one `lock` for the whole set (a mutex); only the file reads run under
-/// it, the decoding runs outside.
-bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings,
-                   const ReadLock& lock = ReadLock{});
+/// Threads: the lumps are read at their offsets (readLumpShared), never
+/// through a stream's position, so any number of threads may read levels
+/// of one set at once, each into its own `data`.
+bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings);
+
+/// Reads all of `ref`'s lump that the file holds into `bytes` (replaced;
+/// empty when the level has no such lump), as readLevelData reads: safe on
+/// many threads at once.
+void readLumpOf(const LumpRef& ref, std::vector<uint8_t>* bytes);
 
 }  // namespace varnek::tree
 

@@ -231,10 +231,6 @@ Bytes vertexes(std::initializer_list<int16_t> coordinates) {
   return out;
 }
 
-struct Counted {
-  int locks = 0, unlocks = 0;
-};
-
 TEST(LevelIndex, ReadsTheTreeLumpsAndTheGeometryOfABinaryLevel) {
   TempDir dir;
   WadBuilder a;
@@ -253,10 +249,7 @@ TEST(LevelIndex, ReadsTheTreeLumpsAndTheGeometryOfABinaryLevel) {
 
   LevelData data;
   Findings findings;
-  Counted counted;
-  ReadLock lock{&counted, [](void* c) { ++static_cast<Counted*>(c)->locks; },
-                [](void* c) { ++static_cast<Counted*>(c)->unlocks; }};
-  ASSERT_TRUE(readLevelData(levels[0], &data, &findings, lock));
+  ASSERT_TRUE(readLevelData(levels[0], &data, &findings));
   EXPECT_EQ(data.name, "MAP01");
   EXPECT_FALSE(data.udmf);
   ASSERT_EQ(data.ownVertices.size(), 2u);
@@ -272,8 +265,6 @@ TEST(LevelIndex, ReadsTheTreeLumpsAndTheGeometryOfABinaryLevel) {
   EXPECT_FALSE(data.glMarker.present || data.glVert.present || data.znodes.present);
   // VERTEXES and LINEDEFS are not whole records.
   EXPECT_EQ(findings.size(), 2u);
-  EXPECT_GT(counted.locks, 0);
-  EXPECT_EQ(counted.locks, counted.unlocks);
 
   findings.clear();
   ASSERT_TRUE(readLevelData(levels[1], &data, &findings));

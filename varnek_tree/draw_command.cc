@@ -166,7 +166,7 @@ int runDraw(const DrawOptions& options, const Io& io) {
   const tree::LevelRef* ref = tree::findLevel(sets[0].levels, options.level);
   if (!trouble && ref != nullptr) {
     tree::Findings findings;
-    trouble = !tree::readLevelGeometry(*ref, &level, &findings, sets[0].readLock());
+    trouble = !tree::readLevelGeometry(*ref, &level, &findings);
     for (const tree::Finding& finding : findings) appendFindingLine(sets[0].set.displayName, finding, &err);
   }
   if (trouble) {

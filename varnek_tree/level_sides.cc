@@ -7,9 +7,6 @@
 namespace varnek::cli {
 namespace {
 
-void lockMutex(void* context) { static_cast<std::mutex*>(context)->lock(); }
-void unlockMutex(void* context) { static_cast<std::mutex*>(context)->unlock(); }
-
 tree::SideStatus sideStatus(tree::LoadStatus status) {
   switch (status) {
     case tree::LoadStatus::Ok: return tree::SideStatus::Ok;
@@ -21,8 +18,6 @@ tree::SideStatus sideStatus(tree::LoadStatus status) {
 }
 
 }  // namespace
-
-tree::ReadLock OpenedSet::readLock() const { return tree::ReadLock{readMutex.get(), lockMutex, unlockMutex}; }
 
 bool openSet(const std::string& names, PathSyntax syntax, OpenedSet* opened, std::string* err) {
   std::string error;
@@ -93,7 +88,7 @@ void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind k
     return;
   }
   tree::LevelData& data = kept[which & 1];
-  if (!tree::readLevelData(*ref, &data, &side->findings, opened.readLock())) {
+  if (!tree::readLevelData(*ref, &data, &side->findings)) {
     tree::clearTree(&side->tree);
     side->status = tree::SideStatus::Invalid;
     return;

@@ -5,7 +5,6 @@
 #define VARNEK_VARNEK_TREE_LEVEL_SIDES_H
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,15 +19,11 @@ namespace varnek::cli {
 
 inline constexpr const char* kProgram = "varnek-tree";
 
-/// One set, its levels, and the lock that its reads share: the WadFiles of
-/// a set hold one stream each, and two reads of one stream must not run at
-/// once (tree/level_index.h).
+/// One set and its levels.  Its lumps are read at their offsets, so any
+/// number of threads may read it at once (tree/level_index.h).
 struct OpenedSet {
   tree::WadSet set;
   std::vector<tree::LevelRef> levels;
-  std::unique_ptr<std::mutex> readMutex = std::make_unique<std::mutex>();
-
-  tree::ReadLock readLock() const;
 };
 
 /// Opens the set `names` (WAD names joined by '+') into `opened`; false,
@@ -52,7 +47,7 @@ size_t countPickedLevels(const std::string& names, const std::vector<LevelSelect
                          PathSyntax syntax);
 
 /// Reads level `name`'s tree of `kind` from `opened` into `side` (its set
-/// name too), under the set's lock for the file reads only.  May run on
+/// name too).  May run on
 /// several threads at once, for one set or several.  The lumps are read
 /// into buffers the calling thread keeps, one for each `which` (0 or 1),
 /// and the tree into `side`'s: a level no larger than the ones before

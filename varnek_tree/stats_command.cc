@@ -203,7 +203,7 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
         const tree::LevelRef* ref = tree::findLevel(opened.sets[i].levels, name);
         tree::Findings findings;
         const bool lines = ref != nullptr &&
-                           tree::readLevelGeometry(*ref, &slot.level, &findings, opened.sets[i].readLock());
+                           tree::readLevelGeometry(*ref, &slot.level, &findings);
         side.stats = tree::computeTreeStats(slot.side.tree, lines ? &slot.level : nullptr);
       }
       slot.trouble = slot.trouble || side.status != tree::SideStatus::Ok;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "common/bytes.h"
+#include "common/file_read.h"
 #include "common/memory.h"
 #include "wad/name_table.h"
 #include "wad/names.h"
@@ -303,6 +304,28 @@ uint32_t readLumpPart(const LumpEntry* entry, WadFile& wad, uint32_t start, uint
     return static_cast<uint32_t>(count);
   }
   return wad.readInto(uint64_t{entry->offset} + start, wanted, out);
+}
+
+uint32_t readLumpShared(const LumpEntry* entry, const WadFile& wad, uint32_t start, uint32_t size,
+                        uint8_t* out) {
+  std::optional<uint32_t> position = wad.positionOf(entry);
+  if (!position || start >= entry->size || wad.stream == nullptr) return 0;
+  const uint32_t wanted = std::min(size, entry->size - start);
+  auto kept = wad.lumpCache_.find(*position);
+  if (kept != wad.lumpCache_.end()) {
+    const std::vector<uint8_t>& copy = kept->second;
+    const size_t available = copy.size() > start ? copy.size() - start : 0;
+    const size_t count = std::min<size_t>(wanted, available);
+    if (count != 0) std::memcpy(out, copy.data() + start, count);
+    return static_cast<uint32_t>(count);
+  }
+  const uint64_t offset = uint64_t{entry->offset} + start;
+  // No further than the file goes: `out` may hold only that much.
+  const uint64_t available = wad.fileSize_ > offset ? wad.fileSize_ - offset : 0;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(wanted, available));
+  const size_t got = count == 0 ? 0 : readFileAt(wad.stream, offset, count, out);
+  wad.streamPosition_.store(WadFile::kUnknownPosition, std::memory_order_relaxed);
+  return static_cast<uint32_t>(got);
 }
 
 bool readLump(const LumpEntry* entry, WadFile& wad, bool keepCopy, std::vector<uint8_t>* data) {

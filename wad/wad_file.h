@@ -7,6 +7,7 @@
 #ifndef VARNEK_WAD_WAD_FILE_H
 #define VARNEK_WAD_WAD_FILE_H
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -94,6 +95,8 @@ class WadFile {
                        std::vector<uint8_t>* data);
   friend uint32_t readLumpPart(const LumpEntry* entry, WadFile& wad, uint32_t start,
                                uint32_t size, uint8_t* out);
+  friend uint32_t readLumpShared(const LumpEntry* entry, const WadFile& wad, uint32_t start,
+                                 uint32_t size, uint8_t* out);
 
   void open(Output& output);
   bool readHeader(Output& output);
@@ -119,9 +122,10 @@ class WadFile {
   uint64_t fileSize_ = 0;
   // Where the stream stands after the last read, so that a read that goes
   // on from there (the next block of a lump) needs no seek; kUnknownPosition
-  // after anything else.
+  // after anything else.  Atomic only because readLumpShared, which may
+  // move the position, forgets it from any thread.
   static constexpr uint64_t kUnknownPosition = ~uint64_t{0};
-  uint64_t streamPosition_ = kUnknownPosition;
+  mutable std::atomic<uint64_t> streamPosition_{kUnknownPosition};
   // Kept copies of lump data, by directory position.
   std::unordered_map<uint32_t, std::vector<uint8_t>> lumpCache_;
   // The position of the first entry of each recorded name, or kNotFound.
@@ -148,6 +152,13 @@ bool readLump(const LumpEntry* entry, WadFile& wad, bool keepCopy, std::vector<u
 /// in readLump.  Returns 0 when `entry` is not one of `wad`'s entries.
 uint32_t readLumpPart(const LumpEntry* entry, WadFile& wad, uint32_t start, uint32_t size,
                       uint8_t* out);
+
+/// readLumpPart for many threads at once: the same bytes, read at their
+/// offset without the stream's position and without `status`, so that
+/// threads reading levels of one WAD need no lock.  Returns the number of
+/// bytes read; fewer than asked when the file is cut short or a read fails.
+uint32_t readLumpShared(const LumpEntry* entry, const WadFile& wad, uint32_t start,
+                        uint32_t size, uint8_t* out);
 
 }  // namespace varnek
 

@@ -191,7 +191,9 @@ TEST(ReadLump, ReadsNoFurtherThanTheFileGoes) {
   EXPECT_EQ(wad.status, OpenStatus::SeekFailed);
 }
 
-TEST(ReadLumpPart, ReadsTheBytesOfAWholeReadPieceByPiece) {
+// readLumpShared must read what readLumpPart reads; the two take turns, so
+// that a stream read after a positional one still starts at its own offset.
+TEST(ReadLumpPart, ReadsTheBytesOfAWholeReadPieceByPieceThroughTheStreamOrAtOffsets) {
   TempDir dir;
   Bytes data;
   for (int i = 0; i < 40; ++i) data.push_back(static_cast<uint8_t>(i * 3 + 1));
@@ -220,17 +222,22 @@ TEST(ReadLumpPart, ReadsTheBytesOfAWholeReadPieceByPiece) {
       {2, 3, 0xFFFFFF00, Bytes(partial.begin() + 3, partial.end())},  // cut at the file's end
       {3, 0, 4, {}},  // unreachable
   };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> out(c.expected.size() + 16, 0xEE);
-    const uint32_t got = readLumpPart(&wad.directory[c.entry], wad, c.start, c.size, out.data());
-    ASSERT_EQ(got, c.expected.size()) << c.entry << " " << c.start;
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + got), c.expected) << c.entry << " " << c.start;
-    // Nothing written beyond what it returns.
-    EXPECT_EQ(out[got], 0xEE) << c.entry << " " << c.start;
+  for (bool shared : {false, true, false}) {
+    for (const Case& c : cases) {
+      std::vector<uint8_t> out(c.expected.size() + 16, 0xEE);
+      const LumpEntry* entry = &wad.directory[c.entry];
+      const uint32_t got = shared ? readLumpShared(entry, wad, c.start, c.size, out.data())
+                                  : readLumpPart(entry, wad, c.start, c.size, out.data());
+      ASSERT_EQ(got, c.expected.size()) << c.entry << " " << c.start << " " << shared;
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + got), c.expected) << c.entry << " " << c.start;
+      // Nothing written beyond what it returns.
+      EXPECT_EQ(out[got], 0xEE) << c.entry << " " << c.start;
+    }
   }
   auto other = openBytes(dir, builder.build());
   uint8_t byte = 0;
   EXPECT_EQ(readLumpPart(&other->wad->directory[0], wad, 0, 1, &byte), 0u);
+  EXPECT_EQ(readLumpShared(&other->wad->directory[0], wad, 0, 1, &byte), 0u);
 }
 
 }  // namespace
