@@ -54,6 +54,8 @@ struct Scratch {
   std::vector<uint8_t> seen1;  // bytes, not vector<bool>: one test and set per pair
   std::vector<uint8_t> seen2;
   std::vector<Pending> stack;  // the left pairs still to compare
+  std::vector<Pending> queue;  // the node pairs of the breadth-first walk
+  std::vector<uint32_t> order;  // sortDepthFirst's sizes, first children and ranks
 };
 
 thread_local Scratch scratch;
@@ -64,14 +66,30 @@ thread_local Scratch scratch;
   diff->differences.push_back(Difference{kind, at.a, at.b, at.step});
 }
 
-}  // namespace
-
-void diffTrees(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
+void startDiff(TreeDiff* diff) {
   diff->differences.clear();
   diff->steps.clear();
   diff->pairsCompared = 0;
   diff->steps.push_back(PathStep{kNoStep, 0});
+}
 
+// Which child of each node is the right side of tree 1's canonical
+// direction, when the two nodes lie on one line; false when they do not.
+inline bool matchSides(const TreeNode& node1, const TreeNode& node2, int* right1, int* right2) {
+  if (!sameLine(node1, node2)) return false;
+  // Both directions lie on one line, so they point the same way exactly
+  // when their components have the same signs; otherwise the right side of
+  // one is the left side of the other.
+  const bool opposite = signOf(node1.dx) != signOf(node2.dx) || signOf(node1.dy) != signOf(node2.dy);
+  *right1 = isCanonicalDirection(node1.dx, node1.dy) ? 0 : 1;
+  *right2 = opposite ? 1 - *right1 : *right1;
+  return true;
+}
+
+// The walk in its defining order: depth first, right before left.  It
+// takes any references, however formed.
+void diffDepthFirst(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
+  startDiff(diff);
   const TreeNode* nodes1 = tree1.nodes.data();
   const TreeNode* nodes2 = tree2.nodes.data();
   const size_t count1 = tree1.nodes.size();
@@ -102,13 +120,8 @@ void diffTrees(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
         const TreeNode& node1 = nodes1[at.a.index];
         const TreeNode& node2 = nodes2[at.b.index];
         ++pairs;
-        if (sameLine(node1, node2)) {
-          // Both directions lie on one line, so they point the same way
-          // exactly when their components have the same signs; otherwise the
-          // right side of one is the left side of the other.
-          bool opposite = signOf(node1.dx) != signOf(node2.dx) || signOf(node1.dy) != signOf(node2.dy);
-          int right1 = isCanonicalDirection(node1.dx, node1.dy) ? 0 : 1;
-          int right2 = opposite ? 1 - right1 : right1;
+        int right1 = 0, right2 = 0;
+        if (matchSides(node1, node2, &right1, &right2)) {
           uint32_t rightStep = static_cast<uint32_t>(steps.size());
           steps.push_back(PathStep{at.step, 'R'});
           steps.push_back(PathStep{at.step, 'L'});
@@ -128,6 +141,125 @@ void diffTrees(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
     stack.pop_back();
   }
   diff->pairsCompared = pairs;
+}
+
+// A node spans two cache lines when it does not start a line.
+inline void prefetchNode(const TreeNode* node) {
+  const char* bytes = reinterpret_cast<const char*>(node);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + sizeof(TreeNode) - 1);
+}
+
+// The same walk breadth first, where the pairs to come are known well
+// ahead, so that their nodes are fetched before they are needed: a
+// depth-first walk waits for each node of a tree stored out of order in
+// turn.  Only pairs of two nodes wait in the queue; a pair of subsectors
+// is done when it is made, and a subsector against a node is a difference
+// there and then.  Pays for itself: the walk of the nodes benchmark's
+// trees took half the time.
+// When no node is reached twice and no index is bad, every node is compared
+// at most once whatever the order, so both walks compare the same pairs and
+// find the same differences; false, with `diff` to be discarded, when a
+// pair shows otherwise, since the order then decides what is found.
+bool diffBreadthFirst(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
+  diff->differences.clear();
+  diff->pairsCompared = 0;
+  const TreeNode* nodes1 = tree1.nodes.data();
+  const TreeNode* nodes2 = tree2.nodes.data();
+  const size_t count1 = tree1.nodes.size();
+  const size_t count2 = tree2.nodes.size();
+  Scratch& work = scratch;
+  work.seen1.assign(count1, 0);
+  work.seen2.assign(count2, 0);
+  uint8_t* seen1 = work.seen1.data();
+  uint8_t* seen2 = work.seen2.data();
+  // Sized once for the most the walk can take, since each node is queued
+  // at most once: no check of room per pair.  Vectors that held as much
+  // for an earlier level are only cut or grown, not written.
+  const size_t most = std::min(count1, count2) + 1;
+  work.queue.resize(most);
+  diff->steps.resize(2 * most + 1);
+  Pending* const queue = work.queue.data();
+  PathStep* const steps = diff->steps.data();
+  steps[0] = PathStep{kNoStep, 0};
+  size_t queued = 0;
+  uint32_t stepCount = 1;
+
+  // Takes the pair at `step`: false when it shows an order-bound fault.
+  auto take = [&](Child a, Child b, uint32_t step) {
+    if (a.isSubsector | b.isSubsector) {
+      if (!b.isSubsector) yield(diff, DifferenceKind::LeafAgainstNode, Pending{a, b, step});
+      if (!a.isSubsector) yield(diff, DifferenceKind::NodeAgainstLeaf, Pending{a, b, step});
+      return true;
+    }
+    if (a.index >= count1 || b.index >= count2 || (seen1[a.index] | seen2[b.index])) return false;
+    seen1[a.index] = 1;
+    seen2[b.index] = 1;
+    queue[queued++] = Pending{a, b, step};
+    return true;
+  };
+  bool clean = take(rootOf(tree1), rootOf(tree2), 0);
+  constexpr size_t kAhead = 8;
+  size_t k = 0;
+  for (; clean && k < queued; ++k) {
+    if (k + kAhead < queued) {
+      prefetchNode(&nodes1[queue[k + kAhead].a.index]);
+      prefetchNode(&nodes2[queue[k + kAhead].b.index]);
+    }
+    const Pending at = queue[k];
+    const TreeNode& node1 = nodes1[at.a.index];
+    const TreeNode& node2 = nodes2[at.b.index];
+    int right1 = 0, right2 = 0;
+    if (!matchSides(node1, node2, &right1, &right2)) {
+      yield(diff, DifferenceKind::Partition, at);
+      continue;
+    }
+    const uint32_t rightStep = stepCount;
+    steps[rightStep] = PathStep{at.step, 'R'};
+    steps[rightStep + 1] = PathStep{at.step, 'L'};
+    stepCount += 2;
+    clean = take(node1.child[right1], node2.child[right2], rightStep) &&
+            take(node1.child[1 - right1], node2.child[1 - right2], rightStep + 1);
+  }
+  diff->steps.resize(stepCount);
+  diff->pairsCompared = static_cast<uint32_t>(k);
+  return clean;
+}
+
+// Puts the differences of a breadth-first walk in depth-first order, right
+// before left, by each step's rank in that order.  Its steps come in R, L
+// pairs after their parent, so a step's subtree size sums backwards and its
+// rank follows forwards, both in linear time however deep the tree.
+void sortDepthFirst(TreeDiff* diff) {
+  if (diff->differences.size() < 2) return;
+  const std::vector<PathStep>& steps = diff->steps;
+  const size_t count = steps.size();
+  std::vector<uint32_t>& order = scratch.order;
+  order.assign(3 * count, 0);
+  uint32_t* const size = order.data();
+  uint32_t* const right = size + count;  // a step's R child, 0 for none
+  uint32_t* const rank = right + count;
+  for (size_t s = 1; s < count; s += 2) right[steps[s].parent] = static_cast<uint32_t>(s);
+  for (size_t s = count; s-- > 0;) {
+    size[s] = 1 + (right[s] != 0 ? size[right[s]] + size[right[s] + 1] : 0);
+  }
+  for (size_t s = 0; s < count; ++s) {
+    if (right[s] == 0) continue;
+    rank[right[s]] = rank[s] + 1;
+    rank[right[s] + 1] = rank[s] + 1 + size[right[s]];
+  }
+  std::sort(diff->differences.begin(), diff->differences.end(),
+            [rank](const Difference& x, const Difference& y) { return rank[x.step] < rank[y.step]; });
+}
+
+}  // namespace
+
+void diffTrees(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
+  if (diffBreadthFirst(tree1, tree2, diff)) {
+    sortDepthFirst(diff);
+    return;
+  }
+  diffDepthFirst(tree1, tree2, diff);
 }
 
 void pathOf(const TreeDiff& diff, uint32_t step, std::string* path) {

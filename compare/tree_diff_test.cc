@@ -119,6 +119,103 @@ TEST(DiffTrees, ShapeAndPartitionDifferencesWithTheirPaths) {
   EXPECT_EQ(diff.differences[1].b, node(0));
 }
 
+TEST(DiffTrees, DifferencesComeDepthFirstRightBeforeLeftWhateverTheirDepth) {
+  // Tree one: the root's right side goes two nodes deep, its left side one.
+  //   3: root (right 2, left 1); 2: (right 0, left leaf); 0, 1: leaves only.
+  Tree one = treeOf({line(0, f(-2), f(1), 0),                    // 0: at RR
+                     line(0, f(2), f(1), 0),                     // 1: at L
+                     line(0, f(-1), f(1), 0, node(0), leaf(2)),  // 2: at R
+                     line(0, 0, f(1), 0, node(2), node(1))});
+  // Tree two differs at L (partition), at RR (a leaf) and at RL (a node).
+  Tree two = treeOf({line(0, f(3), f(1), 0),
+                     line(0, f(5), f(1), 0),
+                     line(0, f(-1), f(1), 0, leaf(0), node(0)),
+                     line(0, 0, f(1), 0, node(2), node(1))});
+  TreeDiff diff;
+  diffTrees(one, two, &diff);
+  ASSERT_EQ(diff.differences.size(), 3u);
+  EXPECT_EQ(pathAt(diff, 0), "RR");
+  EXPECT_EQ(diff.differences[0].kind, DifferenceKind::NodeAgainstLeaf);
+  EXPECT_EQ(pathAt(diff, 1), "RL");
+  EXPECT_EQ(diff.differences[1].kind, DifferenceKind::LeafAgainstNode);
+  EXPECT_EQ(pathAt(diff, 2), "L");
+  EXPECT_EQ(diff.differences[2].kind, DifferenceKind::Partition);
+}
+
+// The walk as defined, by recursion: what diffTrees must find on trees small
+// enough for it, in the same order.
+void referenceWalk(const Tree& one, const Tree& two, Child a, Child b, const std::string& path,
+                   std::vector<std::pair<std::string, DifferenceKind>>* found) {
+  if (a.isSubsector && b.isSubsector) return;
+  if (a.isSubsector) return found->push_back({path, DifferenceKind::LeafAgainstNode});
+  if (b.isSubsector) return found->push_back({path, DifferenceKind::NodeAgainstLeaf});
+  const TreeNode& x = one.nodes[a.index];
+  const TreeNode& y = two.nodes[b.index];
+  if (!samePartitionLine(x, y)) return found->push_back({path, DifferenceKind::Partition});
+  const int right1 = isCanonicalDirection(x.dx, x.dy) ? 0 : 1;
+  const int right2 = isCanonicalDirection(y.dx, y.dy) ? 0 : 1;
+  referenceWalk(one, two, x.child[right1], y.child[right2], path + "R", found);
+  referenceWalk(one, two, x.child[1 - right1], y.child[1 - right2], path + "L", found);
+}
+
+// Random trees stored children first against copies stored in a shuffled
+// order, with some partitions moved and some subtrees cut to a leaf.
+TEST(DiffTrees, RandomTreesMatchTheRecursiveWalk) {
+  uint64_t state = 12345;
+  auto below = [&state](uint32_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>((state >> 33) % n);
+  };
+  for (int round = 0; round < 300; ++round) {
+    // Tree one: a random shape, built children first.
+    std::vector<TreeNode> nodes;
+    uint32_t leaves = 0;
+    auto grow = [&](auto& self, int depth) -> Child {
+      if (depth == 0 || below(4) == 0) return leaf(leaves++);
+      const Child right = self(self, depth - 1), left = self(self, depth - 1);
+      nodes.push_back(line(0, f(static_cast<int32_t>(below(8))), f(1), f(static_cast<int32_t>(below(3))),
+                           right, left));
+      return node(static_cast<uint32_t>(nodes.size() - 1));
+    };
+    if (grow(grow, 1 + static_cast<int>(below(9))).isSubsector) continue;
+    Tree one = treeOf(nodes);
+    // Tree two: the same nodes at shuffled places (the root stays last),
+    // some reversed, some moved off their line, some cut to a leaf.
+    const uint32_t count = static_cast<uint32_t>(nodes.size());
+    std::vector<uint32_t> place(count);
+    for (uint32_t i = 0; i < count; ++i) place[i] = i;
+    for (uint32_t i = count - 1; i > 1; --i) std::swap(place[i - 1], place[below(i)]);
+    std::vector<TreeNode> moved(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      TreeNode copy = nodes[i];
+      for (Child& child : copy.child) {
+        if (!child.isSubsector) child = below(12) == 0 ? leaf(0) : node(place[child.index]);
+      }
+      if (below(2) == 0) {
+        copy.dx = -copy.dx;
+        copy.dy = -copy.dy;
+        std::swap(copy.child[0], copy.child[1]);
+      }
+      if (below(10) == 0) copy.y += 1;
+      if (below(15) == 0) copy.child[below(2)] = node(place[0]);  // a subtree met twice, maybe
+      moved[place[i]] = copy;
+    }
+    Tree two = treeOf(moved);
+    std::vector<std::pair<std::string, DifferenceKind>> expected;
+    TreeDiff diff;
+    diffTrees(one, two, &diff);
+    bool metTwice = false;
+    for (const Difference& d : diff.differences) metTwice |= d.kind == DifferenceKind::ReachedTwice;
+    if (metTwice) continue;  // the recursion has no flags; that order has its own tests
+    referenceWalk(one, two, rootOf(one), rootOf(two), "", &expected);
+    ASSERT_EQ(diff.differences.size(), expected.size()) << round;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(pathAt(diff, i), expected[i].first) << round << " " << i;
+      EXPECT_EQ(diff.differences[i].kind, expected[i].second) << round << " " << i;
+    }
+  }
+}
+
 TEST(DiffTrees, RootDifferencesHaveAnEmptyPath) {
   Tree node1 = treeOf({line(0, 0, f(1), 0)});
   Tree leaf1;  // no nodes: the root is subsector 0

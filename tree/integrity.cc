@@ -247,19 +247,48 @@ void checkSubsectors(const Tree& tree, bool glTree, Report& report) {
   }
 }
 
-// The flags of nodesSound, kept from call to call on each thread, so that
-// checking a level touches no fresh memory.
+// The flags and the queue of nodesSound, kept from call to call on each
+// thread, so that checking a level touches no fresh memory.
 thread_local std::vector<uint8_t> childSeen;
+thread_local std::vector<uint32_t> nodeQueue;
+
+// How many nodes a walk from the root reaches, breadth first, in a tree
+// where no node is named twice and the root not at all: each node then has
+// at most one parent, so none is queued twice and no flags are needed.
+// Breadth first, because the nodes to come are then known well ahead and
+// fetched before they are needed, where a depth-first walk waits for each
+// node of a tree stored out of order in turn.
+size_t nodesReached(const Tree& tree) {
+  const TreeNode* const nodes = tree.nodes.data();
+  std::vector<uint32_t>& queue = nodeQueue;
+  queue.resize(tree.nodes.size());
+  uint32_t* const queued = queue.data();
+  constexpr size_t kAhead = 8;
+  size_t end = 0;
+  queued[end++] = static_cast<uint32_t>(tree.nodes.size() - 1);
+  for (size_t at = 0; at < end; ++at) {
+    if (at + kAhead < end) __builtin_prefetch(&nodes[queued[at + kAhead]].child);
+    const TreeNode& node = nodes[queued[at]];
+    for (const Child& child : node.child) {
+      if (!child.isSubsector) queued[end++] = child.index;
+    }
+  }
+  return end;
+}
 
 // True when checkNodes and walk would find nothing, told in one pass over
-// the nodes: every partition has a direction, every child is in range and
-// named once, every node child is below its parent, and the children name
-// every node but the root and every subsector.  Then each node has one
-// parent of a higher number, so by induction down from the root (the last
-// node) the walk reaches each node and subsector exactly once.  Builders
-// write their nodes children first; a tree numbered otherwise, or one with
-// a fault, is left to the exact checks, which tell what they find.
-// Pays for itself: the walk's stack and flags took most of the check's time.
+// the nodes and, for a tree not numbered children first, one walk without
+// flags: every partition has a direction, every child is in range and
+// named once, the root is named by none, and the children name every node
+// but the root and every subsector.  Then each node but the root has one
+// parent.  When every parent has a higher number than its children, as
+// builders write them, induction down from the root (the last node) shows
+// that the walk reaches each node and subsector exactly once; otherwise
+// the flagless walk counts whether it does (a node it leaves out lies on a
+// cycle of its own).  A tree with a fault is left to the exact checks,
+// which tell what they find.
+// Pays for itself: the exact walk's stack and flags took most of the
+// check's time, and on trees stored out of order its waits for each node.
 bool nodesSound(const Tree& tree) {
   const size_t nodes = tree.nodes.size(), subsectors = tree.subsectors.size();
   if (nodes == 0) return subsectors == 1;
@@ -268,6 +297,7 @@ bool nodesSound(const Tree& tree) {
   uint8_t* const subsectorSeen = nodeSeen + nodes;
   uint8_t twice = 0;
   size_t nodeChildren = 0;
+  bool childrenFirst = true;
   for (size_t i = 0; i < nodes; ++i) {
     const TreeNode& node = tree.nodes[i];
     if (node.dx == 0 && node.dy == 0) return false;
@@ -277,7 +307,8 @@ bool nodesSound(const Tree& tree) {
         twice |= subsectorSeen[child.index];
         subsectorSeen[child.index] = 1;
       } else {
-        if (child.index >= i) return false;
+        if (child.index >= nodes) return false;
+        childrenFirst &= child.index < i;
         twice |= nodeSeen[child.index];
         nodeSeen[child.index] = 1;
         ++nodeChildren;
@@ -285,8 +316,12 @@ bool nodesSound(const Tree& tree) {
     }
   }
   // Without a child named twice, 2 * nodes children name nodeChildren
-  // distinct nodes below the root and the rest distinct subsectors.
-  return twice == 0 && nodeChildren == nodes - 1 && 2 * nodes - nodeChildren == subsectors;
+  // distinct nodes and the rest distinct subsectors.
+  if (twice != 0 || nodeSeen[nodes - 1] != 0 || nodeChildren != nodes - 1 ||
+      2 * nodes - nodeChildren != subsectors) {
+    return false;
+  }
+  return childrenFirst || nodesReached(tree) == nodes;
 }
 
 using Words = int32_t __attribute__((vector_size(16)));

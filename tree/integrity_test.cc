@@ -167,6 +167,19 @@ TEST(Integrity, TakesNodesInAnyOrder) {
   tree.nodes[2].child[0] = {1, false};
   EXPECT_EQ(check(tree, 4, true), (std::vector<std::string>{"E node 0 is never reached from the root",
                                                              "E subsector 1 is never reached from the root"}));
+  // Nodes 0 and 1 name each other, apart from the root: every node but the
+  // root is named once and the counts are those of a sound tree, so only
+  // a walk from the root tells.
+  tree.nodes[2].child[0] = {0, true};
+  tree.nodes[2].child[1] = {1, true};
+  tree.nodes[0].child[0] = {1, false};
+  tree.nodes[0].child[1] = {2, true};
+  tree.nodes[1].child[0] = {0, false};
+  tree.nodes[1].child[1] = {3, true};
+  EXPECT_EQ(check(tree, 4, true), (std::vector<std::string>{"E node 0 is never reached from the root",
+                                                             "E node 1 is never reached from the root",
+                                                             "E subsector 2 is never reached from the root",
+                                                             "E subsector 3 is never reached from the root"}));
 }
 
 TEST(Integrity, TellsEachSegFieldAtEachPlace) {
