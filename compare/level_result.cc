@@ -19,11 +19,15 @@ void decideLevel(LevelResult* result) {
 }
 
 void countLevel(const LevelResult& result, RunSummary* summary) {
+  countVerdict(result.verdict, result.diff.differences.size(), summary);
+}
+
+void countVerdict(Verdict verdict, uint64_t differences, RunSummary* summary) {
   ++summary->levels;
-  if (result.verdict == Verdict::Same) ++summary->same;
-  if (result.verdict == Verdict::Different) ++summary->different;
-  if (isTrouble(result.verdict)) ++summary->trouble;
-  summary->differences += result.diff.differences.size();
+  if (verdict == Verdict::Same) ++summary->same;
+  if (verdict == Verdict::Different) ++summary->different;
+  if (isTrouble(verdict)) ++summary->trouble;
+  summary->differences += differences;
 }
 
 const char* verdictName(Verdict verdict) {

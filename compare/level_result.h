@@ -56,6 +56,8 @@ struct RunSummary {
 };
 
 void countLevel(const LevelResult& result, RunSummary* summary);
+/// The same for a level known by its verdict and its number of differences.
+void countVerdict(Verdict verdict, uint64_t differences, RunSummary* summary);
 
 /// "same", "different", "missing", "invalid", "unsupported".
 const char* verdictName(Verdict verdict);

@@ -37,6 +37,24 @@ TestLevel chainLevel(uint16_t length) {
   return TestLevel::withNodes(nodes);
 }
 
+// A complete tree `depth` levels deep, stored children first, of vertical
+// partitions; with `turned`, the partitions of its deepest level are
+// horizontal instead: one difference for each of those nodes.
+TestLevel completeLevel(int depth, bool turned) {
+  std::vector<Node> nodes;
+  uint16_t leaves = 0;
+  auto grow = [&](auto& self, uint32_t heap) -> uint16_t {
+    if (heap >= (1u << depth)) return leaf(leaves++);
+    const uint16_t right = self(self, 2 * heap), left = self(self, 2 * heap + 1);
+    const bool deepest = heap >= (1u << (depth - 1));
+    const int16_t x = static_cast<int16_t>(2 * static_cast<int32_t>(heap) - 16384);
+    nodes.push_back(turned && deepest ? makeNode(x, 0, 1, 0, right, left) : makeNode(x, 0, 0, 1, right, left));
+    return static_cast<uint16_t>(nodes.size() - 1);
+  };
+  grow(grow, 1);
+  return TestLevel::withNodes(nodes);
+}
+
 std::vector<nlohmann::json> jsonLines(const std::string& text) {
   std::vector<nlohmann::json> lines;
   std::istringstream in(text);
@@ -135,6 +153,38 @@ TEST_F(TreeViews, StatsUsageErrors) {
   ProcessResult typo = run({"stats", a, "MAP09"});
   EXPECT_EQ(typo.exitStatus, 2);
   EXPECT_EQ(typo.err, "varnek-tree: cannot open 'MAP09.wad': no such file\nvarnek-tree: a.wad: no level MAP09 either\n");
+}
+
+// Levels with more differences than a worker renders itself, among levels
+// with few: the report comes out the same on one thread and on four.
+TEST_F(TreeViews, JobsKeepTheOrderOfLevelsWithManyDifferences) {
+  const std::string one = write("wide1.wad", {{"MAP01", completeLevel(14, false)},
+                                              {"MAP02", chainLevel(7)},
+                                              {"MAP03", completeLevel(14, false)},
+                                              {"MAP04", chainLevel(9)}});
+  const std::string two = write("wide2.wad", {{"MAP01", completeLevel(14, true)},
+                                              {"MAP02", chainLevel(7)},
+                                              {"MAP03", completeLevel(14, true)},
+                                              {"MAP04", chainLevel(8)}});
+  for (const char* format : {"--format=text", "--format=json"}) {
+    ProcessResult single = run({"diff", "--jobs=1", format, one, two});
+    ProcessResult four = run({"diff", "-j4", format, one, two});
+    EXPECT_EQ(single.exitStatus, 1) << single.err;
+    EXPECT_EQ(four.exitStatus, 1);
+    EXPECT_EQ(four.out, single.out) << format;
+    if (std::string(format) == "--format=json") {
+      std::vector<nlohmann::json> lines = jsonLines(single.out);
+      ASSERT_EQ(lines.size(), 5u);
+      EXPECT_EQ(lines[0]["differences"].size(), 8192u);
+      EXPECT_EQ(lines[1]["verdict"], "same");
+      EXPECT_EQ(lines[2]["differences"].size(), 8192u);
+      EXPECT_EQ(lines[3]["differences"].size(), 1u);
+      EXPECT_EQ(lines[4]["summary"]["differences"], 8192u * 2 + 1);
+    } else {
+      EXPECT_NE(single.out.find("MAP03: vanilla 16383 nodes, vanilla 16383 nodes: 8192 differences\n"),
+                std::string::npos);
+    }
+  }
 }
 
 // Many levels of uneven size, so that threads finish out of order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/level_result.h"
@@ -19,10 +20,22 @@ namespace varnek::cli {
 namespace {
 
 // One level in flight: compared on a worker, handed to the report in order.
+// A level with few differences is rendered on the worker, and its trees
+// stay in the worker's memory for the next level; only a level whose
+// report may run long keeps its result here, to be rendered a piece at a
+// time as it is written.
 struct Slot {
-  tree::LevelResult result;  // reused, so that its vectors keep their room
+  bool rendered = false;
+  std::string text;          // the level's report, when rendered
+  tree::Verdict verdict = tree::Verdict::Missing;
+  uint64_t differences = 0;
+  tree::LevelResult result;  // the level, when not rendered
   std::string err;           // the level's findings, for standard error
 };
+
+// The most differences of a level rendered on a worker: a report of about
+// a megabyte, held whole until its turn.
+constexpr size_t kRenderedDifferences = 4096;
 
 }  // namespace
 
@@ -130,20 +143,43 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
   }
   const bool json = options.format == ReportFormat::Json;
 
+  auto renderLevel = [&](const tree::LevelResult& result, uint64_t tag, render::OutBuffer* out) {
+    if (json) {
+      render::writeLevelJson(result, out, tag);
+    } else {
+      render::writeLevelText(result, run->style, out);
+    }
+  };
   auto work = [&](size_t s, size_t k) {
+    // The trees and the walk's records of a level, kept by each thread:
+    // fresh memory's page faults were a third of a run on four threads.
+    thread_local tree::LevelResult kept;
     Slot& slot = run->slots[s];
     const OpenPair& pair = *open[items[k].pair];
     const std::string& name = pair.names[items[k].level];
-    slot.result.level = name;
-    for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], i, &slot.result.sides[i]);
-    tree::decideLevel(&slot.result);
+    tree::LevelResult& result = kept;
+    result.level = name;
+    for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], i, &result.sides[i]);
+    tree::decideLevel(&result);
     slot.err.clear();
-    render::writeFindingsText(kProgram, slot.result, &slot.err);
+    render::writeFindingsText(kProgram, result, &slot.err);
+    slot.verdict = result.verdict;
+    slot.differences = result.diff.differences.size();
+    slot.rendered = slot.differences <= kRenderedDifferences;
+    if (!slot.rendered) {
+      std::swap(slot.result, result);
+    } else if (!options.quiet) {
+      render::OutBuffer out;  // no flush: it all stays in the text
+      out.text.swap(slot.text);
+      out.text.clear();
+      renderLevel(result, pair.tag, &out);
+      out.text.swap(slot.text);
+    }
   };
   auto emit = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
     const OpenPair& pair = *open[items[k].pair];
-    tree::countLevel(slot.result, &run->summary);
+    tree::countVerdict(slot.verdict, slot.differences, &run->summary);
     if (!slot.err.empty()) {
       clearProgress(&run->progress);
       writeErr(io, slot.err);
@@ -156,10 +192,10 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
         render::appendPrintable(pair.sets[1].set.displayName, &line);
         run->out.text += line + " (line " + std::to_string(pair.tag) + "):\n";
       }
-      if (json) {
-        render::writeLevelJson(slot.result, &run->out, pair.tag);
+      if (slot.rendered) {
+        run->out.text += slot.text;
       } else {
-        render::writeLevelText(slot.result, run->style, &run->out);
+        renderLevel(slot.result, pair.tag, &run->out);
       }
       // On a terminal each level shows as soon as it is done; otherwise the
       // report leaves in large pieces.
