@@ -28,10 +28,10 @@ std::string exactDecimal(int64_t k, int bits) {
   char text[64];
   if (bits == 16) {
     std::snprintf(text, sizeof text, "%s%" PRIu64 ".%016" PRIu64, k < 0 ? "-" : "", whole,
-                  fraction * 152587890625ull);
+                  fraction * uint64_t{152587890625});
   } else {
     std::snprintf(text, sizeof text, "%s%" PRIu64 ".%017" PRIu64, k < 0 ? "-" : "", whole,
-                  fraction * 762939453125ull);
+                  fraction * uint64_t{762939453125});
   }
   return text;
 }

@@ -124,7 +124,6 @@ Tree restored(const Tree& tree) {
           node.dx = -node.dx;
           node.dy = -node.dy;
           std::swap(node.child[0], node.child[1]);
-          std::swap(node.box[0], node.box[1]);
         }
         break;
       case 1:
@@ -253,11 +252,6 @@ bool sameTree(const Tree& a, const Tree& b) {
     if (p.x != q.x || p.y != q.y || p.dx != q.dx || p.dy != q.dy) return false;
     for (int side = 0; side < 2; ++side) {
       if (!(p.child[side] == q.child[side])) return false;
-      const tree::Box& r = p.box[side];
-      const tree::Box& s = q.box[side];
-      if (r.top != s.top || r.bottom != s.bottom || r.left != s.left || r.right != s.right) {
-        return false;
-      }
     }
   }
   for (size_t i = 0; i < a.subsectors.size(); ++i) {

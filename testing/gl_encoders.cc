@@ -122,8 +122,11 @@ Bytes encodeNodes(const Tree& tree, GlVersion version, Filler& filler) {
     for (tree::Fixed value : {node.x, node.y, node.dx, node.dy}) {
       putU16(out, static_cast<uint16_t>(integerPart(value)));
     }
-    for (const tree::Box& box : node.box) {
-      for (int16_t value : {box.top, box.bottom, box.left, box.right}) {
+    // The bounding boxes, which the model does not keep and readers skip:
+    // a box around the partition's point.
+    for (int side = 0; side < 2; ++side) {
+      for (int32_t value : {integerPart(node.y) + side, integerPart(node.y) - 1, integerPart(node.x) - 1,
+                            integerPart(node.x) + side}) {
         putU16(out, static_cast<uint16_t>(value));
       }
     }

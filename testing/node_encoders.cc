@@ -14,12 +14,14 @@ void putI16(Bytes& bytes, int32_t value) { putU16(bytes, static_cast<uint16_t>(v
 
 int32_t integerPart(tree::Fixed value) { return value >> 16; }
 
+// The model keeps no bounding boxes; a box around the partition's point
+// fills their bytes, which the readers skip.
 void putBoxes(Bytes& bytes, const tree::TreeNode& node) {
-  for (const tree::Box& box : node.box) {
-    putI16(bytes, box.top);
-    putI16(bytes, box.bottom);
-    putI16(bytes, box.left);
-    putI16(bytes, box.right);
+  for (int side = 0; side < 2; ++side) {
+    putI16(bytes, integerPart(node.y) + side);
+    putI16(bytes, integerPart(node.y) - 1);
+    putI16(bytes, integerPart(node.x) - 1);
+    putI16(bytes, integerPart(node.x) + side);
   }
 }
 
@@ -222,10 +224,6 @@ tree::Tree sampleTree(const SampleTreeShape& shape) {
       node.x += static_cast<tree::Fixed>(random.below(0x10000));
       node.dy -= static_cast<tree::Fixed>(random.below(0x10000));
     }
-    for (tree::Box& box : node.box) {
-      box = tree::Box{random.coordinate(), random.coordinate(), random.coordinate(),
-                      random.coordinate()};
-    }
     node.child[0] = right;
     node.child[1] = left;
     tree.nodes.push_back(node);
@@ -298,13 +296,6 @@ std::string treeDifference(const tree::Tree& a, const tree::Tree& b) {
     if (n.dx != m.dx) return differs(at + ".dx", n.dx, m.dx);
     if (n.dy != m.dy) return differs(at + ".dy", n.dy, m.dy);
     for (int side = 0; side < 2; ++side) {
-      const std::string box = at + ".box[" + std::to_string(side) + "]";
-      const tree::Box& p = n.box[side];
-      const tree::Box& q = m.box[side];
-      if (p.top != q.top) return differs(box + ".top", p.top, q.top);
-      if (p.bottom != q.bottom) return differs(box + ".bottom", p.bottom, q.bottom);
-      if (p.left != q.left) return differs(box + ".left", p.left, q.left);
-      if (p.right != q.right) return differs(box + ".right", p.right, q.right);
       const std::string child = at + ".child[" + std::to_string(side) + "]";
       if (n.child[side].index != m.child[side].index) {
         return differs(child + ".index", n.child[side].index, m.child[side].index);

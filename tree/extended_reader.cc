@@ -68,10 +68,6 @@ struct Reporter {
   }
 };
 
-Box boxAt(const uint8_t* p) {
-  return Box{readI16(p), readI16(p + 2), readI16(p + 4), readI16(p + 6)};
-}
-
 Child childOf(uint32_t raw) { return Child{raw & 0x7FFFFFFFu, (raw & 0x80000000u) != 0}; }
 
 // Takes `count` records of `size` bytes from the reader, after checking that they are there.
@@ -139,8 +135,7 @@ void decodeNodes(const Layout& layout, ByteSpan records, std::vector<TreeNode>* 
       node.dy = fixedFromInt(readI16(p + 6));
       p += 8;
     }
-    node.box[0] = boxAt(p);
-    node.box[1] = boxAt(p + 8);
+    // p .. p + 15 are the children's bounding boxes, not kept.
     node.child[0] = childOf(readU32(p + 16));
     node.child[1] = childOf(readU32(p + 20));
   }

@@ -107,15 +107,8 @@ const Bytes kXnodNode0 = {0xA8, 0x06, 0x80, 0xFE, 0x20, 0x00, 0x00, 0x00, 0x80, 
                           0xFE, 0x00, 0x05, 0x60, 0x05, 0xB0, 0xFE, 0x80, 0xFE, 0x00, 0x05,
                           0x60, 0x05, 0x01, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0x80};
 
-void expectXnodBoxes(const TreeNode& node) {
-  EXPECT_EQ(node.box[0].top, -384);
-  EXPECT_EQ(node.box[0].bottom, -480);
-  EXPECT_EQ(node.box[0].left, 1280);
-  EXPECT_EQ(node.box[0].right, 1376);
-  EXPECT_EQ(node.box[1].top, -336);
-  EXPECT_EQ(node.box[1].bottom, -384);
-  EXPECT_EQ(node.box[1].left, 1280);
-  EXPECT_EQ(node.box[1].right, 1376);
+// The children after the boxes, which are skipped.
+void expectXnodChildren(const TreeNode& node) {
   EXPECT_EQ(node.child[0], (Child{1, true}));
   EXPECT_EQ(node.child[1], (Child{2, true}));
 }
@@ -155,7 +148,7 @@ TEST(ExtendedReader, ZdbspXnodBytes) {
     EXPECT_EQ(tree.nodes[0].y, fixedFromInt(-384));
     EXPECT_EQ(tree.nodes[0].dx, fixedFromInt(32));
     EXPECT_EQ(tree.nodes[0].dy, 0);
-    expectXnodBoxes(tree.nodes[0]);
+    expectXnodChildren(tree.nodes[0]);
   }
 }
 
@@ -234,7 +227,7 @@ TEST(ExtendedReader, ZdbspXgl3Bytes) {
   EXPECT_EQ(tree.nodes[0].y, static_cast<Fixed>(0xFE804000u));  // -383.75
   EXPECT_EQ(tree.nodes[0].dx, fixedFromInt(32));
   EXPECT_EQ(tree.nodes[0].dy, 0);
-  expectXnodBoxes(tree.nodes[0]);
+  expectXnodChildren(tree.nodes[0]);
   EXPECT_EQ(tree.segs[0].lineDef, 536u);
 }
 

@@ -255,10 +255,6 @@ void decodeSegs(ByteSpan bytes, const Layout& layout, uint32_t ownCount,
   }
 }
 
-inline Box decodeBox(const uint8_t* bytes) {
-  return Box{readI16(bytes), readI16(bytes + 2), readI16(bytes + 4), readI16(bytes + 6)};
-}
-
 void decodeNodes(ByteSpan bytes, size_t nodeSize, size_t count, std::vector<TreeNode>* out) {
   out->resize(count);
   TreeNode* nodes = out->data();
@@ -269,8 +265,6 @@ void decodeNodes(ByteSpan bytes, size_t nodeSize, size_t count, std::vector<Tree
     node.y = fixedFromInt(readI16(record + 2));
     node.dx = fixedFromInt(readI16(record + 4));
     node.dy = fixedFromInt(readI16(record + 6));
-    node.box[0] = decodeBox(record + 8);
-    node.box[1] = decodeBox(record + 16);
     if (nodeSize == 28) {
       for (int side = 0; side < 2; ++side) {
         const uint16_t child = readU16(record + 24 + 2 * side);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,10 +61,6 @@ void expectSameTree(const Tree& expected, const Tree& actual) {
     EXPECT_EQ(a.dx, b.dx) << "node " << i;
     EXPECT_EQ(a.dy, b.dy) << "node " << i;
     for (int side = 0; side < 2; ++side) {
-      EXPECT_EQ(a.box[side].top, b.box[side].top) << "node " << i;
-      EXPECT_EQ(a.box[side].bottom, b.box[side].bottom) << "node " << i;
-      EXPECT_EQ(a.box[side].left, b.box[side].left) << "node " << i;
-      EXPECT_EQ(a.box[side].right, b.box[side].right) << "node " << i;
       EXPECT_EQ(a.child[side], b.child[side]) << "node " << i << " child " << side;
     }
   }
@@ -98,8 +95,6 @@ Tree sampleTree(bool fractional, uint32_t ownCount = 4) {
   low.y = fixedFromInt(-128);
   low.dx = fixedFromInt(128);
   low.dy = fixedFromInt(384);
-  low.box[0] = {0, -128, 128, 256};
-  low.box[1] = {256, -128, 128, 256};
   low.child[0] = {1, true};
   low.child[1] = {2, true};
   TreeNode root;
@@ -107,8 +102,6 @@ Tree sampleTree(bool fractional, uint32_t ownCount = 4) {
   root.y = fixedFromInt(0);
   root.dx = fixedFromInt(0);
   root.dy = fixedFromInt(-128);
-  root.box[0] = {256, -128, 128, 256};
-  root.box[1] = {256, 0, 0, 128};
   root.child[0] = {0, false};
   root.child[1] = {0, true};
   tree.nodes = {low, root};
@@ -271,9 +264,6 @@ TEST_P(GlBytes, DecodesTheStoredFields) {
   EXPECT_EQ(node.y, fixedFromInt(32));
   EXPECT_EQ(node.dx, 0);
   EXPECT_EQ(node.dy, fixedFromInt(16));
-  EXPECT_EQ(node.box[0].top, 1);
-  EXPECT_EQ(node.box[0].right, 4);
-  EXPECT_EQ(node.box[1].bottom, 6);
   EXPECT_EQ(node.child[0], (Child{591, true}));
   EXPECT_EQ(node.child[1], (Child{590, true}));
 }
@@ -547,8 +537,19 @@ const Build kGlbsp[] = {
     {"zdbsp-g", {"-g"}, false, TreeFormat::GlV2, {GlVersion::V2, "gNd2", 0}},
 };
 
+// GL_NODES with the bounding boxes of each record (bytes 8 to 23 in every
+// GL layout) cleared: the model keeps no boxes, so they cannot come back.
+Bytes withoutBoxes(Bytes nodes, size_t count) {
+  if (count == 0 || nodes.size() % count != 0) return nodes;
+  const size_t recordSize = nodes.size() / count;
+  for (size_t at = 0; at + recordSize <= nodes.size(); at += recordSize) {
+    std::fill(nodes.begin() + static_cast<std::ptrdiff_t>(at + 8), nodes.begin() + static_cast<std::ptrdiff_t>(at + 24), 0);
+  }
+  return nodes;
+}
+
 // Every version glbsp writes holds one tree; written back, it gives the
-// builder's bytes exactly.
+// builder's bytes exactly, but for the nodes' bounding boxes.
 TEST_F(RealGl, GlbspVersionsHoldOneTreeAndEncodeBackExactly) {
   LevelData v2Level;
   Tree v2;
@@ -570,7 +571,9 @@ TEST_F(RealGl, GlbspVersionsHoldOneTreeAndEncodeBackExactly) {
     EXPECT_TRUE(lumps.vert == level.glVert.bytes);
     EXPECT_TRUE(lumps.segs == level.glSegs.bytes);
     EXPECT_TRUE(lumps.ssect == level.glSsect.bytes);
-    EXPECT_TRUE(lumps.nodes == level.glNodes.bytes);
+    EXPECT_EQ(lumps.nodes.size(), level.glNodes.bytes.size());
+    EXPECT_TRUE(withoutBoxes(lumps.nodes, tree.nodes.size()) ==
+                withoutBoxes(level.glNodes.bytes, tree.nodes.size()));
     if (b.glbsp && b.format != TreeFormat::GlV1) {
       Tree same = v2;
       same.format = tree.format;

@@ -3,8 +3,9 @@
 // Coordinates are held exactly: every one is a 16.16 fixed-point value kept
 // as its raw 32-bit integer (an integer coordinate c is c << 16), so that
 // formats with integer and with fractional coordinates meet in one type and
-// no value is ever rounded through floating point.  Bounding boxes are
-// integers in every format and stay so.
+// no value is ever rounded through floating point.  A node's bounding
+// boxes are not kept: a tree's shape and its partitions are what the tools
+// compare, count and draw, and a node half the size is walked the faster.
 #ifndef VARNEK_TREE_TREE_H
 #define VARNEK_TREE_TREE_H
 
@@ -43,14 +44,6 @@ enum class TreeFormat : uint8_t {
 /// "ZNOD", ..., "GLv1", "GLv2", "GLv3", "GLv5", "GLv5-zdbsp".
 const char* formatName(TreeFormat format);
 
-/// top (max y), bottom (min y), left (min x), right (max x), as stored.
-struct Box {
-  int16_t top = 0;
-  int16_t bottom = 0;
-  int16_t left = 0;
-  int16_t right = 0;
-};
-
 /// A child of a node: another node or a subsector, by 32-bit index.
 struct Child {
   uint32_t index = 0;
@@ -66,7 +59,6 @@ struct TreeNode {
   Fixed y = 0;
   Fixed dx = 0;  // the line's direction, as stored (any length, either way)
   Fixed dy = 0;
-  Box box[2];    // of child[0]'s and child[1]'s sides
   Child child[2];  // child[0] on the right of the direction, child[1] on the left
 };
 

@@ -27,10 +27,6 @@ bool recordsOf(const char* lumpName, const LumpData& lump, size_t recordBytes, B
   return true;
 }
 
-Box boxAt(const uint8_t* p) {
-  return Box{readI16(p), readI16(p + 2), readI16(p + 4), readI16(p + 6)};
-}
-
 Child childOf(uint16_t raw) {
   return Child{static_cast<uint32_t>(raw & 0x7FFFu), (raw & 0x8000u) != 0};
 }
@@ -79,8 +75,7 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
     node.y = fixedFromInt(readI16(p + 2));
     node.dx = fixedFromInt(readI16(p + 4));
     node.dy = fixedFromInt(readI16(p + 6));
-    node.box[0] = boxAt(p + 8);
-    node.box[1] = boxAt(p + 16);
+    // p + 8 and p + 16 are the children's bounding boxes, not kept.
     node.child[0] = childOf(readU16(p + 24));
     node.child[1] = childOf(readU16(p + 26));
   }

@@ -79,11 +79,6 @@ TEST(VanillaReader, RecordsDecodeAsStored) {
   EXPECT_EQ(node.y, fixedFromInt(-384));
   EXPECT_EQ(node.dx, fixedFromInt(32));
   EXPECT_EQ(node.dy, fixedFromInt(-32768));
-  EXPECT_EQ(node.box[0].top, -384);
-  EXPECT_EQ(node.box[0].bottom, -480);
-  EXPECT_EQ(node.box[0].left, 1280);
-  EXPECT_EQ(node.box[0].right, 1376);
-  EXPECT_EQ(node.box[1].top, -336);
   EXPECT_EQ((node.child[0]), (Child{32767, false}));
   EXPECT_EQ((node.child[1]), (Child{1, true}));
 }
