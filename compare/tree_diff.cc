@@ -143,7 +143,7 @@ void diffDepthFirst(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
   diff->pairsCompared = pairs;
 }
 
-// A node spans two cache lines when it does not start a line.
+// A node may straddle two cache lines.
 inline void prefetchNode(const TreeNode* node) {
   const char* bytes = reinterpret_cast<const char*>(node);
   __builtin_prefetch(bytes);

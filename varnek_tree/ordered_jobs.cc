@@ -7,9 +7,11 @@
 
 namespace varnek::cli {
 
-// Two slots per thread: every thread can hold one finished item while it
-// works on the next, so that one slow item stalls no thread for long.
-size_t orderedSlots(unsigned jobs) { return jobs < 2 ? 1 : 2 * static_cast<size_t>(jobs); }
+// Four slots per thread: a thread can finish a few items while an earlier
+// one is still being worked on or emitted, so that neither it nor the
+// calling thread waits; a thread that sleeps may take milliseconds to be
+// woken on a machine with idle cores.
+size_t orderedSlots(unsigned jobs) { return jobs < 2 ? 1 : 4 * static_cast<size_t>(jobs); }
 
 unsigned defaultJobs() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -45,25 +47,35 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
       changed.notify_all();
     }
   };
-  const size_t threadCount = jobs < count ? jobs : count;
+  // The calling thread is one of the `jobs`: it works on items too, and
+  // emits each as soon as it and every earlier one are done.  New threads
+  // may be slow to start, and the run goes on meanwhile.
+  const size_t helpers = (jobs < count ? jobs : count) - 1;
   std::vector<std::thread> threads;
-  threads.reserve(threadCount);
-  for (size_t k = 0; k < threadCount; ++k) threads.emplace_back(worker);
+  threads.reserve(helpers);
+  for (size_t k = 0; k < helpers; ++k) threads.emplace_back(worker);
 
-  for (size_t item = 0; item < count; ++item) {
-    const size_t slot = item % slots;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return done[slot] != 0; });
+  std::unique_lock<std::mutex> lock(mutex);
+  while (emitted < count) {
+    const size_t slot = emitted % slots;
+    if (done[slot] != 0) {
       done[slot] = 0;
-    }
-    emit(slot, item);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
+      lock.unlock();
+      emit(slot, emitted);
+      lock.lock();
       ++emitted;
+      changed.notify_all();
+    } else if (next < count && next < emitted + slots) {
+      const size_t item = next++;
+      lock.unlock();
+      work(item % slots, item);
+      lock.lock();
+      done[item % slots] = 1;
+    } else {
+      changed.wait(lock);
     }
-    changed.notify_all();
   }
+  lock.unlock();
   for (std::thread& thread : threads) thread.join();
 }
 

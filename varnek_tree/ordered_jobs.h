@@ -13,11 +13,11 @@ namespace varnek::cli {
 /// or waiting to be handed back at any one time.
 size_t orderedSlots(unsigned jobs);
 
-/// Calls work(slot, item) for every item, on `jobs` threads of its own
-/// (none when `jobs` is 1 or `count` below 2: then work and emit alternate
-/// on the calling thread), and emit(slot, item) on the calling thread in
-/// item order, each right after the item's work is done and every earlier
-/// item emitted.  `slot` is below orderedSlots(jobs) and is the item's
+/// Calls work(slot, item) for every item, on `jobs` threads: the calling
+/// thread and jobs - 1 of its own (none when `jobs` is 1 or `count` below
+/// 2: then work and emit alternate on the calling thread), and
+/// emit(slot, item) on the calling thread in item order, once the item's
+/// work is done and every earlier item emitted.  `slot` is below orderedSlots(jobs) and is the item's
 /// alone from the start of its work to the end of its emit, so results can
 /// wait in an array of that many slots; no work starts more than that many
 /// items ahead of emit.  Returns after the last emit, with the threads joined.

@@ -46,8 +46,6 @@ ParsedStats invalidArgument(const char* value, int option, const char* valid) {
 
 struct Slot {
   render::LevelStats stats;
-  tree::SideResult side;  // reused for each side: only its measures are kept
-  tree::LevelGeometry level;
   std::string err;
   bool trouble = false;
 };
@@ -180,6 +178,10 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
   }
 
   auto work = [&](size_t s, size_t k) {
+    // A side's tree and lines, kept by each thread from level to level:
+    // only their measures go into the slot.
+    thread_local tree::SideResult read;
+    thread_local tree::LevelGeometry level;
     Slot& slot = run->slots[s];
     const OpenBatch& opened = *open[items[k].batch];
     const std::string& name = opened.names[items[k].level];
@@ -190,21 +192,19 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     slot.err.clear();
     slot.trouble = false;
     for (int i = 0; i < setCount; ++i) {
-      readSide(opened.sets[i], name, options.trees[i], i, &slot.side);
-      for (const tree::Finding& finding : slot.side.findings) {
-        appendFindingLine(slot.side.set, finding, &slot.err);
-      }
+      readSide(opened.sets[i], name, options.trees[i], i, &read);
+      for (const tree::Finding& finding : read.findings) appendFindingLine(read.set, finding, &slot.err);
       render::StatsSide& side = slot.stats.sides[i];
-      side.set = slot.side.set;
-      side.status = slot.side.status;
+      side.set = read.set;
+      side.status = read.status;
       side.stats = tree::TreeStats{};
       if (side.status == tree::SideStatus::Ok) {
         // The lines tell which of a binary level's own vertices its builder added.
         const tree::LevelRef* ref = tree::findLevel(opened.sets[i].levels, name);
         tree::Findings findings;
         const bool lines = ref != nullptr &&
-                           tree::readLevelGeometry(*ref, &slot.level, &findings);
-        side.stats = tree::computeTreeStats(slot.side.tree, lines ? &slot.level : nullptr);
+                           tree::readLevelGeometry(*ref, &level, &findings);
+        side.stats = tree::computeTreeStats(read.tree, lines ? &level : nullptr);
       }
       slot.trouble = slot.trouble || side.status != tree::SideStatus::Ok;
     }
