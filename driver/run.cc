@@ -66,19 +66,22 @@ int32_t runComparison(int argc, char* const* argv, Output& output, const Console
   std::string displayName1;
   std::string displayName2;
   LevelList levels;
+  // One arena per side, whose pages each group takes over from the last.
+  StackArena arena1;
+  StackArena arena2;
   while (true) {
     // Options exist only in the Windows syntax; on POSIX '/' starts a path.
     if (syntax == PathSyntax::Windows) {
       while (argv[i] != nullptr && argv[i][0] == '/') ++i;
     }
-    std::unique_ptr<WadStack> stack1 = openFileSpec(argv[i], &displayName1, output, syntax);
+    std::unique_ptr<WadStack> stack1 = openFileSpec(argv[i], &displayName1, output, syntax, arena1);
     if (stack1->wadCount() == 0) {
       total = -1000;
       failed = true;
       break;
     }
     const char* secondSpec = argv[i + 1];
-    std::unique_ptr<WadStack> stack2 = openFileSpec(secondSpec, &displayName2, output, syntax);
+    std::unique_ptr<WadStack> stack2 = openFileSpec(secondSpec, &displayName2, output, syntax, arena2);
     if (stack2->wadCount() == 0) {
       total = -1000;
       failed = true;

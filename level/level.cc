@@ -123,7 +123,7 @@ void Level::load(Output& output) {
   // The range is sized from the whole directory, not from the entries that
   // follow the marker: near the end of a large directory it can run past the
   // end, and then nothing is found in it, not even the marker.
-  const uint64_t lumpCount = wad->directory.size();
+  const uint64_t lumpCount = wad->entries().size();
   const uint64_t from = *wad->positionOf(marker);
   const uint64_t to = from + (lumpCount - 1 < kLevelRange ? lumpCount - 1 : kLevelRange);
 

@@ -70,16 +70,19 @@ std::string_view baseName(std::string_view name, PathSyntax syntax) {
   return name;
 }
 
-std::unique_ptr<WadStack> openFileSpec(const char* spec, std::string* displayName, Output& output,
-                                       PathSyntax syntax) {
-  auto stack = std::make_unique<WadStack>();
+namespace {
+
+std::unique_ptr<WadStack> openInto(std::unique_ptr<WadStack> stack, const char* files,
+                                   std::string* displayName, Output& output, PathSyntax syntax) {
   displayName->clear();
-  if (spec == nullptr) return stack;
+  if (files == nullptr) return stack;
 
   int refused = 0;
-  forEachToken(spec, '+', [&](std::string_view part) {
+  forEachToken(files, '+', [&](std::string_view part) {
     std::string fileName = withDefaultExtension(part, syntax);
-    auto wad = std::make_unique<WadFile>(fileName, output);
+    WadStack& into = *stack;
+    auto wad = std::make_unique<WadFile>(
+        fileName, output, [&into](uint32_t lumpCount) { return into.directoryRoom(lumpCount); });
     if (wad->status != OpenStatus::Ok) {
       reportUnopened(*wad, output);
       return;
@@ -100,6 +103,19 @@ std::unique_ptr<WadStack> openFileSpec(const char* spec, std::string* displayNam
   if (stack->wadCount() > 1) output.write(Stream::Console, "\r\n", 2);
   if (refused != 0) output.write(Stream::Err, "\n", 1);
   return stack;
+}
+
+}  // namespace
+
+std::unique_ptr<WadStack> openFileSpec(const char* files, std::string* displayName,
+                                       Output& output, PathSyntax syntax) {
+  return openInto(std::make_unique<WadStack>(), files, displayName, output, syntax);
+}
+
+std::unique_ptr<WadStack> openFileSpec(const char* files, std::string* displayName,
+                                       Output& output, PathSyntax syntax, StackArena& arena) {
+  arena.clear();
+  return openInto(std::make_unique<WadStack>(arena), files, displayName, output, syntax);
 }
 
 }  // namespace varnek

@@ -45,6 +45,12 @@ void forEachToken(std::string_view text, char separator, Visit visit) {
 std::unique_ptr<WadStack> openFileSpec(const char* spec, std::string* displayName, Output& output,
                                        PathSyntax syntax);
 
+/// The same, with the stack's directories, merged directory and index in
+/// `arena`, which is cleared first: every stack made on it before must be
+/// gone, and it must outlive the new one.
+std::unique_ptr<WadStack> openFileSpec(const char* files, std::string* displayName,
+                                       Output& output, PathSyntax syntax, StackArena& arena);
+
 }  // namespace varnek
 
 #endif

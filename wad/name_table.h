@@ -6,7 +6,9 @@
 #define VARNEK_WAD_NAME_TABLE_H
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "common/memory.h"
@@ -30,6 +32,10 @@ class NameTable {
  public:
   static constexpr uint32_t kFree = 0xFFFFFFFFu;
 
+  NameTable() = default;
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+
   // 12 bytes, not 16: the table of a big merge is far larger than the
   // caches, and its size is paid in page faults and misses.
   struct Slot {
@@ -43,16 +49,31 @@ class NameTable {
     }
   };
 
-  /// Makes room for `names` keys without growing.
-  void reserve(size_t names) {
+  /// The slots a table needs for `names` keys without growing: a power of
+  /// two, at least twice the keys.
+  static size_t capacityFor(size_t names) {
     size_t capacity = 16;
     while (capacity < names * 2) capacity *= 2;
-    if (capacity > slots_.size()) rehash(capacity);
+    return capacity;
+  }
+
+  /// Makes room for `names` keys without growing.
+  void reserve(size_t names) {
+    const size_t capacity = capacityFor(names);
+    if (capacity > capacity_) rehash(capacity, nullptr);
+  }
+
+  /// Moves the table into `room`, `capacity` slots (capacityFor a number of
+  /// names) that the caller keeps alive as long as the table; a table that
+  /// outgrows them later moves to memory of its own.  A room no larger
+  /// than the table's is not taken.
+  void useRoom(Slot* room, size_t capacity) {
+    if (room != nullptr && capacity > capacity_) rehash(capacity, room);
   }
 
   /// The slot of `key`, or null.
   Slot* find(uint64_t key) {
-    if (slots_.empty()) return nullptr;
+    if (capacity_ == 0) return nullptr;
     for (size_t i = home(key);; i = (i + 1) & mask_) {
       if (slots_[i].first == kFree) return nullptr;
       if (slots_[i].key() == key) return &slots_[i];
@@ -60,16 +81,16 @@ class NameTable {
   }
 
   /// Every slot, free or not.
-  std::vector<Slot>& slots() { return slots_; }
+  std::span<Slot> slots() { return {slots_, capacity_}; }
 
   /// Where a lookup of `key` starts, for a prefetch: a big merge's table is
   /// far larger than the caches, and names in directory order hit it at
   /// random.
-  const Slot* firstProbe(uint64_t key) const { return slots_.data() + (slots_.empty() ? 0 : home(key)); }
+  const Slot* firstProbe(uint64_t key) const { return slots_ + (capacity_ == 0 ? 0 : home(key)); }
 
   /// The slot of `key`; a new one holds `first` (not kFree).
   Slot& insert(uint64_t key, uint32_t first, bool* inserted) {
-    if ((used_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    if ((used_ + 1) * 2 > capacity_) rehash(capacity_ == 0 ? 16 : capacity_ * 2, nullptr);
     size_t i = home(key);
     for (; slots_[i].first != kFree; i = (i + 1) & mask_) {
       if (slots_[i].key() == key) {
@@ -96,25 +117,37 @@ class NameTable {
     return static_cast<size_t>(mixed >> shift_);
   }
 
-  void rehash(size_t capacity) {
-    std::vector<Slot> old = std::move(slots_);
-    // A big merge's table is mostly page faults when first filled.
-    slots_ = std::vector<Slot>();
-    slots_.reserve(capacity);
-    adviseHugePages(slots_.data(), capacity * sizeof(Slot));
-    slots_.assign(capacity, Slot{});
+  // Into `room` when given, else into memory of the table's own.
+  void rehash(size_t capacity, Slot* room) {
+    std::vector<Slot> oldOwned = std::move(owned_);
+    const Slot* old = slots_;
+    const size_t oldCapacity = capacity_;
+    owned_ = std::vector<Slot>();
+    if (room == nullptr) {
+      // A big merge's table is mostly page faults when first filled.
+      owned_.reserve(capacity);
+      adviseHugePages(owned_.data(), capacity * sizeof(Slot));
+      owned_.assign(capacity, Slot{});
+      room = owned_.data();
+    } else {
+      std::fill(room, room + capacity, Slot{});
+    }
+    slots_ = room;
+    capacity_ = capacity;
     mask_ = capacity - 1;
     shift_ = 64 - __builtin_ctzll(capacity);
     used_ = 0;
     bool inserted;
-    for (const Slot& slot : old) {
-      if (slot.first != kFree) insert(slot.key(), slot.first, &inserted);
+    for (size_t i = 0; i < oldCapacity; ++i) {
+      if (old[i].first != kFree) insert(old[i].key(), old[i].first, &inserted);
     }
   }
 
   static uint64_t processSecret();
 
-  std::vector<Slot> slots_;
+  Slot* slots_ = nullptr;  // capacity_ slots: owned_'s, or a room the owner keeps
+  size_t capacity_ = 0;
+  std::vector<Slot> owned_;
   size_t mask_ = 0;
   int shift_ = 63;
   uint64_t seed_ = processSecret();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "common/bytes.h"
@@ -54,27 +55,31 @@ int WadFile::recordedNameNumber(uint64_t key, const char* name) {
 }
 
 WadFile::WadFile(std::string filePath, Output& output) : path(std::move(filePath)) {
+  init();
+  if (openToDirectory(output)) finishOpen(nullptr);
+}
+
+void WadFile::init() {
   static_assert(std::size(kMarkerKeys) == kMarkerNameCount);
   std::fill(std::begin(firstOfName_), std::end(firstOfName_), kNotFound);
-  open(output);
 }
 
 WadFile::~WadFile() { close(); }
 
-void WadFile::open(Output& output) {
+bool WadFile::openToDirectory(Output& output) {
   // The first open only tells a missing file from one that cannot be read.
   errno = 0;
   std::FILE* probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) {
     status = errno == ENOENT ? OpenStatus::Missing : OpenStatus::NoReadAccess;
-    return;
+    return false;
   }
   std::fclose(probe);
 
   stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) {
     status = OpenStatus::Missing;
-    return;
+    return false;
   }
   // Every read asks for exactly the bytes it needs, at a place chosen by a
   // seek: a stream buffer would only fetch bytes around them that nothing
@@ -87,13 +92,25 @@ void WadFile::open(Output& output) {
   }
   if (!readHeader(output)) {
     status = OpenStatus::NotAWad;
-    return;
+    return false;
   }
   // A short header of the right kind is usable: its missing bytes count as 0.
   status = OpenStatus::Ok;
-  readDirectory();
+  return true;
+}
+
+void WadFile::finishOpen(LumpEntry* room) {
+  if (status != OpenStatus::Ok) return;
+  readDirectory(room);
   if (status != OpenStatus::Ok) return;
   classify();
+}
+
+bool WadFile::directoryFits() const {
+  const uint64_t needed = static_cast<uint64_t>(header.lumpCount) * kEntrySize;
+  const uint64_t available =
+      fileSize_ > header.directoryOffset ? fileSize_ - header.directoryOffset : 0;
+  return header.directoryOffset < kFirstUnreachableOffset && needed <= available;
 }
 
 void WadFile::readAt(uint32_t offset, uint32_t size, std::vector<uint8_t>* data) {
@@ -148,7 +165,7 @@ bool WadFile::readHeader(Output& output) {
   return false;
 }
 
-void WadFile::readDirectory() {
+void WadFile::readDirectory(LumpEntry* room) {
   status = OpenStatus::Ok;
   if (header.directoryOffset >= kFirstUnreachableOffset) {
     status = OpenStatus::SeekFailed;
@@ -156,10 +173,7 @@ void WadFile::readDirectory() {
   }
   // A directory that runs past the end of the file cannot be complete: say
   // so before allocating room for all the entries it claims.
-  uint64_t needed = static_cast<uint64_t>(header.lumpCount) * kEntrySize;
-  uint64_t available =
-      fileSize_ > header.directoryOffset ? fileSize_ - header.directoryOffset : 0;
-  if (needed > available) {
+  if (!directoryFits()) {
     status = OpenStatus::ReadFailed;
     return;
   }
@@ -173,18 +187,24 @@ void WadFile::readDirectory() {
     return;
   }
   // Read once, straight into the entries: on a little-endian machine a
-  // directory record is a LumpEntry byte for byte.  The room is advised
-  // before it is touched, since a big directory is page faults first.
-  directory.reserve(header.lumpCount);
-  adviseHugePages(directory.data(), directory.capacity() * sizeof(LumpEntry));
-  directory.resize(header.lumpCount);
-  if (std::fread(directory.data(), kEntrySize, header.lumpCount, stream) != header.lumpCount) {
+  // directory record is a LumpEntry byte for byte.  A room of its own is
+  // advised before it is touched, since a big directory is page faults
+  // first.
+  if (room == nullptr) {
+    directory.reserve(header.lumpCount);
+    adviseHugePages(directory.data(), directory.capacity() * sizeof(LumpEntry));
+    directory.resize(header.lumpCount);
+    room = directory.data();
+  }
+  if (std::fread(room, kEntrySize, header.lumpCount, stream) != header.lumpCount) {
     status = OpenStatus::ReadFailed;
     directory.clear();
     return;
   }
+  entries_ = room;
+  entryCount_ = header.lumpCount;
   if constexpr (std::endian::native != std::endian::little) {
-    for (LumpEntry& entry : directory) {
+    for (LumpEntry& entry : std::span<LumpEntry>(entries_, entryCount_)) {
       uint8_t record[kEntrySize];
       std::memcpy(record, &entry, kEntrySize);
       entry.offset = readU32(record);
@@ -197,14 +217,14 @@ void WadFile::classify() {
   // One pass in directory order: a name keeps its first position.  A table
   // of every name would cost more than the directory itself for the few
   // names ever asked for.
-  for (uint32_t i = 0; i < directory.size(); ++i) {
-    const char* name = directory[i].name;
+  for (uint32_t i = 0; i < entryCount_; ++i) {
+    const char* name = entries_[i].name;
     // Most names fail on their first byte.
     if (name[0] != 'E' && name[0] != 'M' && name[0] != 'B' && name[0] != 'S') continue;
     const int number = recordedNameNumber(directoryNameKey(name), name);
     if (number >= 0 && firstOfName_[number] == kNotFound) firstOfName_[number] = i;
     if (firstLevel == nullptr && number >= 0 && number < kLevelNameCount) {
-      firstLevel = &directory[i];
+      firstLevel = &entries_[i];
     }
   }
   if (findFirst("BEHAVIOR") != nullptr) {
@@ -241,6 +261,8 @@ void WadFile::close() {
   std::fill(std::begin(firstOfName_), std::end(firstOfName_), kNotFound);
   directory.clear();
   directory.shrink_to_fit();
+  entries_ = nullptr;
+  entryCount_ = 0;
   firstLevel = nullptr;
   if (stream != nullptr) {
     std::fclose(stream);
@@ -250,16 +272,18 @@ void WadFile::close() {
 }
 
 std::optional<uint32_t> WadFile::positionOf(const LumpEntry* entry) const {
-  if (directory.empty() || entry < directory.data() || entry >= directory.data() + directory.size()) {
+  // Compared with std::less, which orders any two pointers.
+  const std::less<const LumpEntry*> before;
+  if (entryCount_ == 0 || before(entry, entries_) || !before(entry, entries_ + entryCount_)) {
     return std::nullopt;
   }
-  return static_cast<uint32_t>(entry - directory.data());
+  return static_cast<uint32_t>(entry - entries_);
 }
 
 const LumpEntry* WadFile::findFirst(const char* name) const {
   const int number = recordedNameNumber(lumpNameKey(name), name);
   if (number >= 0) {
-    return firstOfName_[number] == kNotFound ? nullptr : &directory[firstOfName_[number]];
+    return firstOfName_[number] == kNotFound ? nullptr : &entries_[firstOfName_[number]];
   }
   return findLump(std::nullopt, *this, std::nullopt, name);
 }
@@ -275,7 +299,8 @@ uint32_t WadFile::heldSize(const LumpEntry& entry) const {
 
 const LumpEntry* findLump(LumpPosition from, const WadFile& wad, LumpPosition to,
                           const char* name) {
-  const uint64_t lumpCount = wad.directory.size();
+  const std::span<const LumpEntry> directory = wad.entries();
+  const uint64_t lumpCount = directory.size();
   uint64_t start = from.value_or(0);
   if (start > lumpCount) return nullptr;
   if (lumpCount == 0) return nullptr;
@@ -285,7 +310,7 @@ const LumpEntry* findLump(LumpPosition from, const WadFile& wad, LumpPosition to
     last = std::min(last, *to);
   }
   for (uint64_t i = start; i <= last; ++i) {
-    if (sameLumpName(wad.directory[i].name, name)) return &wad.directory[i];
+    if (sameLumpName(directory[i].name, name)) return &directory[i];
   }
   return nullptr;
 }

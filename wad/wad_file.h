@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -60,6 +61,17 @@ class WadFile {
   /// usable (Ok) or is to be destroyed.  The one message of the reader, on a
   /// wrong header kind, goes to `output`'s standard error.
   WadFile(std::string path, Output& output);
+  /// The same, with the directory read into `room(lumpCount)` when that
+  /// gives room for the header's lumpCount entries (a stack's arena, see
+  /// WadStack::directoryRoom), else into `directory`.  `room` is asked
+  /// only once the count is known to fit the file.
+  template <typename Room>
+  WadFile(std::string filePath, Output& output, Room room) : path(std::move(filePath)) {
+    init();
+    LumpEntry* given = nullptr;
+    if (openToDirectory(output) && directoryFits()) given = room(header.lumpCount);
+    finishOpen(given);
+  }
   ~WadFile();
   WadFile(const WadFile&) = delete;
   WadFile& operator=(const WadFile&) = delete;
@@ -84,7 +96,12 @@ class WadFile {
   std::string path;
   std::FILE* stream = nullptr;
   FileHeader header;
-  std::vector<LumpEntry> directory;  // header.lumpCount entries, file order
+  /// The directory: header.lumpCount entries in file order, in `directory`
+  /// or in the room that the constructor was given.
+  std::span<const LumpEntry> entries() const { return {entries_, entryCount_}; }
+
+  // The room of the entries when no other was given; empty otherwise.
+  std::vector<LumpEntry> directory;
   OpenStatus status = OpenStatus::Ok;
   GameStyle style = GameStyle::Unknown;
   MapScheme mapScheme = MapScheme::None;
@@ -98,9 +115,15 @@ class WadFile {
   friend uint32_t readLumpShared(const LumpEntry* entry, const WadFile& wad, uint32_t start,
                                  uint32_t size, uint8_t* out);
 
-  void open(Output& output);
+  void init();
+  // Opens the file and reads the header: false when the WAD is unusable.
+  bool openToDirectory(Output& output);
+  // Whether the directory the header claims lies within the file.
+  bool directoryFits() const;
+  // Reads the directory, into `room` unless it is null, and classifies.
+  void finishOpen(LumpEntry* room);
   bool readHeader(Output& output);
-  void readDirectory();
+  void readDirectory(LumpEntry* room);
   void classify();
   /// The number of a name whose first entry is recorded (level names first,
   /// then the markers), or -1.
@@ -119,6 +142,8 @@ class WadFile {
   static constexpr int kMarkerNameCount = 4;  // see kMarkerKeys in wad_file.cc
   static constexpr uint32_t kNotFound = 0xFFFFFFFFu;
 
+  LumpEntry* entries_ = nullptr;
+  uint32_t entryCount_ = 0;
   uint64_t fileSize_ = 0;
   // Where the stream stands after the last read, so that a read that goes
   // on from there (the next block of a lump) needs no seek; kUnknownPosition

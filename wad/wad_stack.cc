@@ -43,7 +43,8 @@ bool WadStack::add(std::unique_ptr<WadFile>& wad) {
 bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
   const LumpEntry* sectors = wad.findFirst("SECTORS");
   if (sectors == nullptr) return false;
-  ensureIndex(items.size() + wad.directory.size());
+  makeRoom(items.size() + wad.entries().size(), true);
+  ensureIndex(items.size() + wad.entries().size());
   // Read a block of whole records at a time, so that the lump is never held
   // whole; and not kept, since the level loader needs only its size.
   constexpr uint32_t kBlockRecords = 1024;
@@ -69,16 +70,9 @@ bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
 }
 
 void WadStack::addDirectory(WadFile* wad, bool merge) {
-  const uint32_t lumpCount = static_cast<uint32_t>(wad->directory.size());
-  const size_t wanted = items.size() + lumpCount;
-  if (wanted > items.capacity()) {
-    // The room of a big merged directory is advised before it is touched.
-    std::vector<StackEntry> grown;
-    grown.reserve(wanted);
-    adviseHugePages(grown.data(), wanted * sizeof(StackEntry));
-    grown.assign(items.begin(), items.end());
-    items.swap(grown);
-  }
+  const uint32_t lumpCount = static_cast<uint32_t>(wad->entries().size());
+  // Each entry makes one item at most.
+  makeRoom(items.size() + lumpCount, merge);
   // The stack's first WAD is appended as it is; only a later one needs the
   // index, which then has room for both.
   if (merge) {
@@ -89,10 +83,10 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
   uint32_t cursor = 0;
   uint32_t remaining = lumpCount;
   while (remaining != 0) {
-    const LumpEntry* entry = &wad->directory[cursor];
+    const LumpEntry* entry = &wad->entries()[cursor];
     if (merge && cursor + kPrefetchDistance < lumpCount) {
       __builtin_prefetch(
-          itemsByName_.firstProbe(directoryNameKey(wad->directory[cursor + kPrefetchDistance].name)));
+          itemsByName_.firstProbe(directoryNameKey(wad->entries()[cursor + kPrefetchDistance].name)));
     }
     const bool levelMarker = isLevelName(entry->name);
     uint32_t at;
@@ -106,7 +100,7 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
       items[replaced] = StackEntry{entry};
       at = replaced + 1;
     } else {
-      items.push_back(StackEntry{entry});
+      appendItem(StackEntry{entry});
       at = count();
       if (indexed_) indexItem(at - 1);
     }
@@ -138,9 +132,11 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
   // lumps stand is seen nowhere else.
   const bool overwrite = at != count() && grouped == replaced.size;
   const uint32_t start = overwrite ? replaced.start : count();
-  if (!overwrite) items.resize(items.size() + grouped);
+  if (!overwrite) {
+    for (uint32_t c = 0; c < grouped; ++c) appendItem(StackEntry{});
+  }
   for (uint32_t c = 0; c < grouped; ++c) {
-    const StackEntry item{&wad->directory[marker + 1 + c]};
+    const StackEntry item{&wad->entries()[marker + 1 + c]};
     if (overwrite) {
       setItem(start + c, item);
     } else {
@@ -153,9 +149,60 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
   return grouped;
 }
 
+LumpEntry* WadStack::directoryRoom(uint32_t lumpCount) {
+  // A new block has room for the merge that may follow too, which the
+  // next directory takes when there is none: so the directories of a base
+  // and a patch share one block, the merge's items and index another, and
+  // nearly every page of both is used.
+  const size_t entryBytes = size_t{lumpCount} * sizeof(LumpEntry);
+  const size_t blockBytes = entryBytes + mergeRoomBytes(items.size() + lumpCount);
+  if (!arena_->reserve(entryBytes, blockBytes, blockBytes)) {
+    return nullptr;
+  }
+  return static_cast<LumpEntry*>(arena_->take(entryBytes));
+}
+
+void WadStack::makeRoom(size_t wanted, bool merging) {
+  if (wanted <= itemCapacity_) return;
+  const size_t slots = NameTable::capacityFor(wanted);
+  StackEntry* room = nullptr;
+  NameTable::Slot* indexRoom = nullptr;
+  // The items of a first WAD are in memory of the stack's own, given back
+  // when a merge moves them: in the arena they would stay there, unused.
+  // The merged directory's room is used only as far as the merge goes,
+  // and is left out of the huge pages.
+  if (merging && arena_->reserve(mergeRoomBytes(wanted), 0, indexRoomBytes(wanted))) {
+    indexRoom = static_cast<NameTable::Slot*>(arena_->take(slots * sizeof(NameTable::Slot)));
+    room = static_cast<StackEntry*>(arena_->take(wanted * sizeof(StackEntry)));
+  }
+  std::vector<StackEntry> owned;
+  if (room == nullptr || indexRoom == nullptr) {
+    owned.resize(wanted);
+    room = owned.data();
+    indexRoom = nullptr;
+  }
+  std::copy(items.begin(), items.end(), room);
+  items = std::span<StackEntry>(room, items.size());
+  itemRoom_ = room;
+  itemCapacity_ = wanted;
+  ownedItems_.swap(owned);
+  indexRoom_ = indexRoom;
+  indexRoomCapacity_ = indexRoom == nullptr ? 0 : slots;
+  if (indexed_) itemsByName_.useRoom(indexRoom_, indexRoomCapacity_);
+}
+
+void WadStack::appendItem(const StackEntry& item) {
+  // addDirectory made room for every entry of the WAD it adds.
+  itemRoom_[items.size()] = item;
+  items = std::span<StackEntry>(itemRoom_, items.size() + 1);
+}
+
 void WadStack::ensureIndex(size_t names) const {
   if (indexed_) return;
   indexed_ = true;
+  if (NameTable::capacityFor(names) <= indexRoomCapacity_) {
+    itemsByName_.useRoom(indexRoom_, indexRoomCapacity_);
+  }
   itemsByName_.reserve(names);
   const uint32_t itemCount = count();
   for (uint32_t i = 0; i < itemCount; ++i) {
@@ -252,7 +299,7 @@ WadFile* WadStack::wadOf(const StackEntry& item) const {
   // orders any two pointers.
   const std::less<const LumpEntry*> before;
   for (const std::unique_ptr<WadFile>& wad : wads_) {
-    const std::vector<LumpEntry>& directory = wad->directory;
+    const std::span<const LumpEntry> directory = wad->entries();
     if (directory.empty()) continue;
     if (!before(item.entry, directory.data()) &&
         before(item.entry, directory.data() + directory.size())) {

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "wad/name_table.h"
+#include "wad/stack_arena.h"
 #include "wad/wad_file.h"
 
 namespace varnek {
@@ -42,7 +44,10 @@ inline constexpr const char* kLevelLumpNames[] = {
 
 class WadStack {
  public:
-  WadStack() = default;
+  /// A stack whose memory is its own.
+  WadStack() : arena_(&ownArena_) {}
+  /// A stack whose memory comes from `arena`, which outlives it.
+  explicit WadStack(StackArena& arena) : arena_(&arena) {}
   ~WadStack() = default;
   WadStack(const WadStack&) = delete;
   WadStack& operator=(const WadStack&) = delete;
@@ -55,13 +60,18 @@ class WadStack {
   uint32_t wadCount() const { return static_cast<uint32_t>(wads_.size()); }
   uint32_t count() const { return static_cast<uint32_t>(items.size()); }
 
+  /// Room in the stack's arena for the directory of a WAD of `lumpCount`
+  /// entries that is to be added next, together with the room of its
+  /// merge; null when the system refuses the memory.
+  LumpEntry* directoryRoom(uint32_t lumpCount);
+
   /// The WAD that supplies `item`, or null when `item` is not the stack's.
   WadFile* wadOf(const StackEntry& item) const;
   /// The group of the marker at item `marker`; empty when it is no marker.
   LevelGroup groupOf(uint32_t marker) const;
 
   /// Items in merged-directory order.  Replaced when the stack grows.
-  std::vector<StackEntry> items;
+  std::span<StackEntry> items;
   GameStyle style = GameStyle::Unknown;
   MapScheme mapScheme = MapScheme::None;
 
@@ -70,6 +80,10 @@ class WadStack {
 
   bool sectorFlatsAreKnown(WadFile& wad);
   void addDirectory(WadFile* wad, bool merge);
+  // Makes room for `wanted` items and, when `merging`, an index of as many
+  // names.
+  void makeRoom(size_t wanted, bool merging);
+  void appendItem(const StackEntry& item);
   uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, const LevelGroup& replaced);
 
   // The index of the first item of a key, or kNoItems.  A plain index, not
@@ -86,6 +100,16 @@ class WadStack {
   void renameInto(uint32_t index, uint64_t key, NameTable::Slot& slot, bool inserted) const;
   bool named(uint32_t index, uint64_t key) const;
 
+  StackArena ownArena_;
+  StackArena* arena_;
+  // The items' room, itemCapacity_ items: in the arena, or in ownedItems_
+  // when the arena could not have it.
+  StackEntry* itemRoom_ = nullptr;
+  size_t itemCapacity_ = 0;
+  std::vector<StackEntry> ownedItems_;
+  // The room of the index, taken with the items' room, for when it is built.
+  mutable NameTable::Slot* indexRoom_ = nullptr;
+  mutable size_t indexRoomCapacity_ = 0;
   std::vector<std::unique_ptr<WadFile>> wads_;  // in the order added
   // The groups of the items that are level markers, by item.  Only an item
   // with a level name has one, and it keeps that name when replaced; an
