@@ -15,6 +15,13 @@ struct Pending {
   uint32_t step;
 };
 
+// A pair of two nodes, by index: all that the breadth-first walk queues.
+struct NodePair {
+  uint32_t a;
+  uint32_t b;
+  uint32_t step;
+};
+
 int signOf(Fixed value) { return (value > 0) - (value < 0); }
 
 }  // namespace
@@ -54,7 +61,7 @@ struct Scratch {
   std::vector<uint8_t> seen1;  // bytes, not vector<bool>: one test and set per pair
   std::vector<uint8_t> seen2;
   std::vector<Pending> stack;  // the left pairs still to compare
-  std::vector<Pending> queue;  // the node pairs of the breadth-first walk
+  std::vector<NodePair> queue;  // the breadth-first walk's pairs still to compare
   std::vector<uint32_t> order;  // sortDepthFirst's sizes, first children and ranks
 };
 
@@ -179,7 +186,7 @@ bool diffBreadthFirst(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
   const size_t most = std::min(count1, count2) + 1;
   work.queue.resize(most);
   diff->steps.resize(2 * most + 1);
-  Pending* const queue = work.queue.data();
+  NodePair* const queue = work.queue.data();
   PathStep* const steps = diff->steps.data();
   steps[0] = PathStep{kNoStep, 0};
   size_t queued = 0;
@@ -195,7 +202,7 @@ bool diffBreadthFirst(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
     if (a.index >= count1 || b.index >= count2 || (seen1[a.index] | seen2[b.index])) return false;
     seen1[a.index] = 1;
     seen2[b.index] = 1;
-    queue[queued++] = Pending{a, b, step};
+    queue[queued++] = NodePair{a.index, b.index, step};
     return true;
   };
   bool clean = take(rootOf(tree1), rootOf(tree2), 0);
@@ -203,15 +210,15 @@ bool diffBreadthFirst(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
   size_t k = 0;
   for (; clean && k < queued; ++k) {
     if (k + kAhead < queued) {
-      prefetchNode(&nodes1[queue[k + kAhead].a.index]);
-      prefetchNode(&nodes2[queue[k + kAhead].b.index]);
+      prefetchNode(&nodes1[queue[k + kAhead].a]);
+      prefetchNode(&nodes2[queue[k + kAhead].b]);
     }
-    const Pending at = queue[k];
-    const TreeNode& node1 = nodes1[at.a.index];
-    const TreeNode& node2 = nodes2[at.b.index];
+    const NodePair at = queue[k];
+    const TreeNode& node1 = nodes1[at.a];
+    const TreeNode& node2 = nodes2[at.b];
     int right1 = 0, right2 = 0;
     if (!matchSides(node1, node2, &right1, &right2)) {
-      yield(diff, DifferenceKind::Partition, at);
+      yield(diff, DifferenceKind::Partition, Pending{Child{at.a, false}, Child{at.b, false}, at.step});
       continue;
     }
     const uint32_t rightStep = stepCount;
