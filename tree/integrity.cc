@@ -324,6 +324,19 @@ bool nodesSound(const Tree& tree) {
   return childrenFirst || nodesReached(tree) == nodes;
 }
 
+// True when checkSubsectors would find nothing in a normal tree, which has
+// no chains to close: every subsector holds segs, all of them in range.
+// Without a branch per subsector the compiler vectorises the loop, a
+// quarter of the check's time on the nodes benchmark otherwise.
+bool subsectorsSound(const Tree& tree) {
+  const uint64_t segs = tree.segs.size();
+  bool bad = false;
+  for (const TreeSubsector& sub : tree.subsectors) {
+    bad |= (sub.segCount == 0) | (uint64_t{sub.firstSeg} + sub.segCount > segs);
+  }
+  return !bad;
+}
+
 using Words = int32_t __attribute__((vector_size(16)));
 using UnsignedWords = uint32_t __attribute__((vector_size(16)));
 
@@ -397,7 +410,7 @@ void checkIntegrity(const Tree& tree, uint32_t lineCount, bool glTree, Findings*
     checkNodes(tree, report);
     walk(tree, report);
   }
-  checkSubsectors(tree, glTree, report);
+  if (glTree || !subsectorsSound(tree)) checkSubsectors(tree, glTree, report);
   if (!segsSound(tree, lineCount, glTree)) checkSegs(tree, lineCount, glTree, report);
 }
 
