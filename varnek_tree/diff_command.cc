@@ -159,7 +159,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     const std::string& name = pair.names[items[k].level];
     tree::LevelResult& result = kept;
     result.level = name;
-    for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], i, &result.sides[i]);
+    for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], &result.sides[i]);
     tree::decideLevel(&result);
     slot.err.clear();
     render::writeFindingsText(kProgram, result, &slot.err);

@@ -156,7 +156,7 @@ int runDraw(const DrawOptions& options, const Io& io) {
   result.level = options.level;
   bool trouble = false;
   for (int i = 0; i < setCount; ++i) {
-    readSide(sets[i], options.level, options.trees[i], i, &result.sides[i]);
+    readSide(sets[i], options.level, options.trees[i], &result.sides[i]);
     for (const tree::Finding& finding : result.sides[i].findings) {
       appendFindingLine(result.sides[i].set, finding, &err);
     }

@@ -74,10 +74,10 @@ size_t countPickedLevels(const std::string& names, const std::vector<LevelSelect
   return picked.size();
 }
 
-void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, int which,
-              tree::SideResult* side) {
-  // Fresh memory's page faults took a fifth of a run's time.
-  thread_local tree::LevelData kept[2];
+void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, tree::SideResult* side) {
+  // Fresh memory's page faults took a fifth of a run's time.  One level's
+  // lumps at a time: the tree holds nothing of them once decoded.
+  thread_local tree::LevelData kept;
   side->set = opened.set.displayName;
   side->findings.clear();
   const tree::LevelRef* ref = tree::findLevel(opened.levels, name);
@@ -87,7 +87,7 @@ void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind k
     side->findings.push_back({tree::Severity::Error, "no level " + name});
     return;
   }
-  tree::LevelData& data = kept[which & 1];
+  tree::LevelData& data = kept;
   if (!tree::readLevelData(*ref, &data, &side->findings)) {
     tree::clearTree(&side->tree);
     side->status = tree::SideStatus::Invalid;

@@ -47,13 +47,11 @@ size_t countPickedLevels(const std::string& names, const std::vector<LevelSelect
                          PathSyntax syntax);
 
 /// Reads level `name`'s tree of `kind` from `opened` into `side` (its set
-/// name too).  May run on
-/// several threads at once, for one set or several.  The lumps are read
-/// into buffers the calling thread keeps, one for each `which` (0 or 1),
-/// and the tree into `side`'s: a level no larger than the ones before
+/// name too).  May run on several threads at once, for one set or several.
+/// The lumps are read into buffers the calling thread keeps, and decoded
+/// from there into `side`'s tree: a level no larger than the ones before
 /// allocates nothing and touches no fresh page.
-void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, int which,
-              tree::SideResult* side);
+void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, tree::SideResult* side);
 
 /// Appends "varnek-tree: <set>: [warning: ]<message>\n".
 void appendFindingLine(const std::string& set, const tree::Finding& finding, std::string* err);

@@ -192,7 +192,7 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     slot.err.clear();
     slot.trouble = false;
     for (int i = 0; i < setCount; ++i) {
-      readSide(opened.sets[i], name, options.trees[i], i, &read);
+      readSide(opened.sets[i], name, options.trees[i], &read);
       for (const tree::Finding& finding : read.findings) appendFindingLine(read.set, finding, &slot.err);
       render::StatsSide& side = slot.stats.sides[i];
       side.set = read.set;
