@@ -51,10 +51,12 @@ void startProgress(ProgressBar* bar, const Io& io, size_t total, double now) {
 
 void showProgress(ProgressBar* bar, size_t done, double now) {
   if (!bar->enabled || now - bar->start < 1.0) return;
+  if (bar->shown != 0 && now - bar->drawn < 0.1) return;
   std::string line = "\r" + progressText(done, bar->total, now - bar->start);
   const size_t length = line.size() - 1;
   if (length < bar->shown) line.append(bar->shown - length, ' ');
   bar->shown = length;
+  bar->drawn = now;
   writeErr(*bar->io, line);
 }
 

@@ -3,8 +3,9 @@
 //
 //   [##########----------]  25/50 levels  0:03 elapsed  0:03 left
 //
-// It shows only once a run has taken a second, is written over in place,
-// and is blanked before anything else is written to the terminal, so that
+// It shows only once a run has taken a second, is written over in place at
+// most ten times a second (a run of small levels finishes thousands a
+// second, and a terminal need not be sent each), and is blanked before anything else is written to the terminal, so that
 // no report or message ever holds a piece of it.  Nothing of it is written
 // when standard error is not a terminal.
 #ifndef VARNEK_VARNEK_TREE_PROGRESS_BAR_H
@@ -28,6 +29,7 @@ struct ProgressBar {
   size_t total = 0;
   double start = 0;  // seconds on a steady clock
   size_t shown = 0;  // characters of the bar on the screen now
+  double drawn = 0;  // when the bar on the screen was written
 };
 
 /// Seconds on a steady clock, for `now` below.
@@ -36,7 +38,9 @@ double steadySeconds();
 /// Starts a bar for `total` levels at time `now`; enabled when standard
 /// error is a terminal.
 void startProgress(ProgressBar* bar, const Io& io, size_t total, double now);
-/// Shows `done` levels at time `now`, once a second has passed since the start.
+/// Shows `done` levels at time `now`, once a second has passed since the
+/// start: at once when no bar is on the screen, else when the one there is
+/// a tenth of a second old.
 void showProgress(ProgressBar* bar, size_t done, double now);
 /// Blanks the bar, if it is shown.
 void clearProgress(ProgressBar* bar);

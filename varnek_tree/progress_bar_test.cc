@@ -32,12 +32,22 @@ TEST(ProgressBar, ShownOnATerminalAfterASecondAndBlankedBeforeOtherText) {
   showProgress(&bar, 25, 103.2);
   const std::string line = "[##########----------] 25/50 levels  0:03 elapsed  0:03 left";
   EXPECT_EQ(err, "\r" + line);
+  // Written over at most ten times a second.
+  err.clear();
+  showProgress(&bar, 26, 103.25);
+  EXPECT_EQ(err, "");
+  showProgress(&bar, 27, 103.31);
+  EXPECT_EQ(err, "\r[##########----------] 27/50 levels  0:03 elapsed  0:02 left");
   err.clear();
   clearProgress(&bar);
   EXPECT_EQ(err, "\r" + std::string(line.size(), ' ') + "\r");
   err.clear();
   clearProgress(&bar);
   EXPECT_EQ(err, "");
+  // Once blanked, it comes back with the next level.
+  showProgress(&bar, 28, 103.32);
+  EXPECT_EQ(err, "\r[###########---------] 28/50 levels  0:03 elapsed  0:02 left");
+  err.clear();
 
   io.errIsTerminal = false;
   startProgress(&bar, io, 50, 100.0);

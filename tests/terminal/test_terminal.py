@@ -469,3 +469,39 @@ def test_without_a_capable_terminal_keys_are_still_read(probe):
         "0x415b1b", "0x78", "0x71"]
     assert result.cpr_count == 0
     assert_mode_restored(result)
+
+
+# varnek-tree's progress bar ---------------------------------------------------
+
+@pytest.fixture(scope="session")
+def varnek_tree(varnek):
+    return _binary("VARNEK_TREE_BIN", os.path.join(os.path.dirname(varnek), "varnek-tree"))
+
+
+BAR = re.compile(r"\r\[([#-]{20})\] (\d+)/(\d+) levels  \d+:\d\d elapsed  (?:\d+:\d\d|\?) left")
+
+
+def test_varnek_tree_progress_bar_shows_on_the_terminal_and_never_in_the_report(
+        varnek_tree, tmp_path):
+    # A batch that runs for some seconds: 99 levels of 4,095 nodes, 150 times.
+    big = str(tmp_path / "big.wad")
+    wadgen.write_wad(big, [(n, wadgen.level_lumps(depth=12)) for n in wadgen.map_names(99)])
+    pairs = tmp_path / "pairs.txt"
+    pairs.write_text(("%s %s\n" % (big, big)) * 150)
+    total = 99 * 150
+    out = str(tmp_path / "report.txt")
+    result = terminal.run([varnek_tree, "diff", "--jobs=1", "--pairs", str(pairs)], stdout_path=out)
+    assert result.status == 0
+    shown = result.output_bytes.decode()
+    bars = BAR.findall(shown)
+    assert bars, shown[:200]
+    for filled, done, of in bars:
+        assert int(of) == total
+        assert filled.count("#") == int(done) * 20 // total
+    # Written over in place, at most ten times a second: far fewer than the levels.
+    assert len(bars) < total // 10
+    # Blanked at the end: nothing of it is left on the screen.
+    assert "levels" not in "\n".join(result.lines)
+    report = open(out, encoding="utf-8").read()
+    assert "levels  " not in report and "\r" not in report
+    assert report.endswith("%d levels: %d same, 0 different, 0 trouble; 0 differences\n" % (total, total))
