@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,6 +23,34 @@ using testing::TempDir;
 using testing::WadBuilder;
 
 uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Backing pages ahead of their writes must leave what they hold as it is,
+// for ranges on no page boundary, inside one page, empty or null alike.
+TEST(PrefaultPages, LeavesTheMemoryAsItIs) {
+  std::vector<uint8_t> memory(5 * 4096 + 100);
+  for (size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i * 7 + 3);
+  const std::vector<uint8_t> before = memory;
+  struct Range {
+    size_t from, bytes;
+  };
+  for (const Range range : {Range{0, memory.size()}, Range{1, 3 * 4096}, Range{4097, 10},
+                            Range{100, 0}, Range{memory.size(), 0}}) {
+    prefaultPages(memory.data() + range.from, range.bytes);
+    EXPECT_EQ(memory, before) << range.from << " " << range.bytes;
+  }
+  prefaultPages(nullptr, 4096);
+  // And on memory just taken from an arena, before and after its writes.
+  StackArena arena;
+  ASSERT_TRUE(arena.reserve(8 * 4096, 0, 8 * 4096));
+  auto* taken = static_cast<uint8_t*>(arena.take(8 * 4096));
+  ASSERT_NE(taken, nullptr);
+  prefaultPages(taken, 8 * 4096);
+  std::memset(taken, 0xA5, 8 * 4096);
+  prefaultPages(taken + 5, 6 * 4096);
+  EXPECT_EQ(taken[0], 0xA5);
+  EXPECT_EQ(taken[8 * 4096 - 1], 0xA5);
+  EXPECT_EQ(std::count(taken, taken + 8 * 4096, uint8_t{0xA5}), 8 * 4096);
+}
 
 TEST(StackArena, TakesNoMoreThanReserved) {
   StackArena arena;
