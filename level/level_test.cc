@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "testing/capture.h"
 #include "testing/temp_dir.h"
@@ -266,6 +267,36 @@ TEST(Level, FromLumpsAsFromTheFile) {
   EXPECT_EQ(level.nodes[1].x, -3);
   EXPECT_EQ(level.nodes[1].dy, -5);
   EXPECT_TRUE(level.isValid(captured.output));
+}
+
+// Every field of every line from its place in the record, in both
+// layouts, over memory that held other lines; a part record at the end is
+// not decoded and nothing past the whole records is written.
+TEST(DecodeLineDefRecords, EveryFieldFromItsPlace) {
+  auto u16 = [](const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); };
+  for (bool hexen : {false, true}) {
+    const size_t size = hexen ? 16 : 14;
+    Bytes bytes(5 * size + 3);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 7);
+    LineDef stale;
+    std::memset(static_cast<void*>(&stale), 0xCC, sizeof stale);
+    std::vector<LineDef> lines(6, stale);
+    decodeLineDefRecords(ByteSpan(bytes.data(), bytes.size()), hexen, lines.data());
+    for (size_t i = 0; i < 5; ++i) {
+      const uint8_t* r = bytes.data() + i * size;
+      const LineDef& line = lines[i];
+      EXPECT_EQ(line.start, u16(r)) << hexen << i;
+      EXPECT_EQ(line.end, u16(r + 2)) << hexen << i;
+      EXPECT_EQ(line.flags, u16(r + 4)) << hexen << i;
+      EXPECT_EQ(line.type, hexen ? 0 : u16(r + 6)) << hexen << i;
+      EXPECT_EQ(line.tag, hexen ? 0 : u16(r + 8)) << hexen << i;
+      EXPECT_EQ(line.sideDef[0], u16(r + (hexen ? 12 : 10))) << hexen << i;
+      EXPECT_EQ(line.sideDef[1], u16(r + (hexen ? 14 : 12))) << hexen << i;
+      EXPECT_EQ(line.special, hexen ? r[6] : 0) << hexen << i;
+      for (int a = 0; a < 5; ++a) EXPECT_EQ(line.args[a], hexen ? r[7 + a] : 0) << hexen << i << a;
+    }
+    EXPECT_EQ(std::memcmp(&lines[5], &stale, sizeof stale), 0) << hexen;
+  }
 }
 
 TEST(ConvertLineDefs, ReadsEachLayout) {
