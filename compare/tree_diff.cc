@@ -91,8 +91,8 @@ inline bool matchSides(const TreeNode& node1, const TreeNode& node2, int* right1
   // which way a node was stored: in a tree from another builder that is a
   // coin toss per node, and the walk of the nodes benchmark went from 80 to
   // 60 us a level.
-  const int opposite = (signOf(node1.dx) != signOf(node2.dx)) | (signOf(node1.dy) != signOf(node2.dy));
-  *right1 = (node1.dx < 0) | ((node1.dx == 0) & (node1.dy <= 0));
+  const int opposite = int{signOf(node1.dx) != signOf(node2.dx)} | int{signOf(node1.dy) != signOf(node2.dy)};
+  *right1 = int{node1.dx < 0} | (int{node1.dx == 0} & int{node1.dy <= 0});
   *right2 = *right1 ^ opposite;
   return true;
 }
