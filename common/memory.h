@@ -16,6 +16,13 @@ namespace varnek {
 /// Nothing is ever read or written.
 void adviseHugePages(void* data, size_t bytes);
 
+/// Has the system back the whole pages of the `bytes` bytes at `data` now,
+/// in one call, rather than with a page fault each as they are first
+/// written: only for memory about to be written throughout, since every
+/// page of it becomes resident.  Nothing is read or written; a system
+/// without the call changes nothing.
+void prefaultPages(void* data, size_t bytes);
+
 }  // namespace varnek
 
 #endif

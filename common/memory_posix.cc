@@ -8,7 +8,15 @@ namespace varnek {
 
 namespace {
 
+constexpr uintptr_t kPage = 4096;
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// The whole `unit`-aligned pieces of the range, or false when none is.
+bool wholeUnits(void* data, size_t bytes, uintptr_t unit, uintptr_t* start, uintptr_t* end) {
+  *start = (reinterpret_cast<uintptr_t>(data) + unit - 1) & ~(unit - 1);
+  *end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(unit - 1);
+  return data != nullptr && *start < *end;
+}
 
 }  // namespace
 
@@ -16,12 +24,26 @@ void adviseHugePages(void* data, size_t bytes) {
 #ifdef MADV_HUGEPAGE
   // madvise wants a page-aligned start; only whole huge pages can be backed
   // by one, so the range is cut to those.
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-  if (data == nullptr || end <= start) return;
+  uintptr_t start = 0, end = 0;
+  if (!wholeUnits(data, bytes, kHugePage, &start, &end)) return;
   // A refusal (no huge pages here, or memory the call does not take) leaves
   // ordinary pages, which is all that is asked for.
   (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+void prefaultPages(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  // Only whole pages inside the range: a page that is shared with memory
+  // the call was not told about is left to its first write.
+  uintptr_t start = 0, end = 0;
+  if (!wholeUnits(data, bytes, kPage, &start, &end)) return;
+  // A kernel without the call (before Linux 5.14) refuses it, and the
+  // pages then come with their first writes, as they always did.
+  (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)bytes;

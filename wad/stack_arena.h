@@ -52,14 +52,6 @@ class StackArena {
   size_t current_ = 0;  // the block takes come from, when there is one
 };
 
-/// Has the system back the whole pages of the `bytes` bytes at `data` now,
-/// in one call, rather than with a page fault each as they are first
-/// written: only for memory about to be written throughout, since every
-/// page of it becomes resident.  Nothing is read or written; a system
-/// without the call changes nothing (stack_arena_posix.cc,
-/// stack_arena_win32.cc).
-void prefaultPages(void* data, size_t bytes);
-
 /// The bytes a merge of `items` items takes in an arena: a name index with
 /// room for as many names, then the merged directory.
 size_t mergeRoomBytes(size_t items);

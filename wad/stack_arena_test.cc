@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/memory.h"
 #include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
