@@ -315,35 +315,36 @@ const LumpEntry* findLump(LumpPosition from, const WadFile& wad, LumpPosition to
   return nullptr;
 }
 
+namespace {
+
+// Up to `wanted` bytes of a kept copy from byte `start` on into `out`.
+uint32_t copyKept(const std::vector<uint8_t>& copy, uint32_t start, uint32_t wanted, uint8_t* out) {
+  const size_t available = copy.size() > start ? copy.size() - start : 0;
+  const size_t count = std::min<size_t>(wanted, available);
+  if (count != 0) std::memcpy(out, copy.data() + start, count);
+  return static_cast<uint32_t>(count);
+}
+
+}  // namespace
+
 uint32_t readLumpPart(const LumpEntry* entry, WadFile& wad, uint32_t start, uint32_t size,
                       uint8_t* out) {
   std::optional<uint32_t> position = wad.positionOf(entry);
   if (!position || start >= entry->size) return 0;
   const uint32_t wanted = std::min(size, entry->size - start);
   auto kept = wad.lumpCache_.find(*position);
-  if (kept != wad.lumpCache_.end()) {
-    const std::vector<uint8_t>& copy = kept->second;
-    const size_t available = copy.size() > start ? copy.size() - start : 0;
-    const size_t count = std::min<size_t>(wanted, available);
-    if (count != 0) std::memcpy(out, copy.data() + start, count);
-    return static_cast<uint32_t>(count);
-  }
+  if (kept != wad.lumpCache_.end()) return copyKept(kept->second, start, wanted, out);
   return wad.readInto(uint64_t{entry->offset} + start, wanted, out);
 }
 
 uint32_t readLumpShared(const LumpEntry* entry, const WadFile& wad, uint32_t start, uint32_t size,
                         uint8_t* out) {
   std::optional<uint32_t> position = wad.positionOf(entry);
-  if (!position || start >= entry->size || wad.stream == nullptr) return 0;
+  if (!position || start >= entry->size) return 0;
   const uint32_t wanted = std::min(size, entry->size - start);
   auto kept = wad.lumpCache_.find(*position);
-  if (kept != wad.lumpCache_.end()) {
-    const std::vector<uint8_t>& copy = kept->second;
-    const size_t available = copy.size() > start ? copy.size() - start : 0;
-    const size_t count = std::min<size_t>(wanted, available);
-    if (count != 0) std::memcpy(out, copy.data() + start, count);
-    return static_cast<uint32_t>(count);
-  }
+  if (kept != wad.lumpCache_.end()) return copyKept(kept->second, start, wanted, out);
+  if (wad.stream == nullptr) return 0;
   const uint64_t offset = uint64_t{entry->offset} + start;
   // No further than the file goes: `out` may hold only that much.
   const uint64_t available = wad.fileSize_ > offset ? wad.fileSize_ - offset : 0;
