@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/thread_start.h"
+
 namespace varnek::cli {
 
 // Four slots per thread: a thread can finish a few items while an earlier
@@ -49,11 +51,16 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
   };
   // The calling thread is one of the `jobs`: it works on items too, and
   // emits each as soon as it and every earlier one are done.  New threads
-  // may be slow to start, and the run goes on meanwhile.
+  // may be slow to start, and the run goes on meanwhile; a thread that
+  // cannot be started leaves its share to the others.
   const size_t helpers = (jobs < count ? jobs : count) - 1;
-  std::vector<std::thread> threads;
+  std::vector<StartedThread*> threads;
   threads.reserve(helpers);
-  for (size_t k = 0; k < helpers; ++k) threads.emplace_back(worker);
+  for (size_t k = 0; k < helpers; ++k) {
+    StartedThread* thread = startThread([](void* body) { (*static_cast<decltype(worker)*>(body))(); }, &worker);
+    if (thread == nullptr) break;
+    threads.push_back(thread);
+  }
 
   std::unique_lock<std::mutex> lock(mutex);
   while (emitted < count) {
@@ -76,7 +83,7 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
     }
   }
   lock.unlock();
-  for (std::thread& thread : threads) thread.join();
+  for (StartedThread* thread : threads) joinThread(thread);
 }
 
 }  // namespace varnek::cli

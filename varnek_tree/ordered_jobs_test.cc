@@ -3,8 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+// Sanitizers reserve far more address space than any limit below allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VARNEK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VARNEK_SANITIZED 1
+#endif
+#endif
 
 namespace varnek::cli {
 namespace {
@@ -55,6 +71,38 @@ TEST(OrderedJobs, NoItemsAndMoreThreadsThanItems) {
   EXPECT_EQ(order, "012");
   EXPECT_GE(defaultJobs(), 1u);
 }
+
+#if defined(__linux__) && !defined(VARNEK_SANITIZED)
+// The address space held to a few MiB more than the process has: no new
+// thread gets its stack, and the calling thread must do all the work,
+// where a failed std::thread would end the process.
+TEST(OrderedJobs, ThreadsThatCannotStartLeaveTheWorkToTheCaller) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(3);
+    std::fclose(statm);
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (4u << 20);
+    const rlimit limit{room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
+    std::vector<size_t> order;
+    order.reserve(64);
+    runOrdered(64, 8, [](size_t, size_t) {}, [&](size_t, size_t item) { order.push_back(item); });
+    if (order.size() != 64) _exit(5);
+    for (size_t item = 0; item < order.size(); ++item) {
+      if (order[item] != item) _exit(6);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the run ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace varnek::cli
