@@ -7,9 +7,9 @@
 #   bench/run.sh [BUILD_DIR] [SCALES]
 #
 # BUILD_DIR (default build) is configured here with -DVARNEK_BENCHMARKS=ON
-# and -DVARNEK_STATIC_RUNTIME=ON, and varnek and bench/make_inputs are built
-# in it: the times are those of a binary with the C++ runtime linked in, which
-# starts faster than one that loads the shared runtime.  SCALES (default "1 2 4 8") are the sizes of
+# and -DVARNEK_STATIC=ON, and varnek and bench/make_inputs are built in it:
+# the times are those of a static program, which starts faster than one
+# that loads shared libraries.  SCALES (default "1 2 4 8") are the sizes of
 # the generated cases.  Needs hyperfine, strace, python3 and GNU time
 # (/usr/bin/time); the freedoom2 case also needs the freedoom and zdbsp
 # packages and is skipped without them.  Inputs are built in a temporary
@@ -22,7 +22,7 @@ set -eu
 build=${1:-build}
 scales=${2:-"1 2 4 8"}
 here=$(cd "$(dirname "$0")" && pwd)
-cmake -S "$here/.." -B "$build" -G Ninja -DVARNEK_BENCHMARKS=ON -DVARNEK_STATIC_RUNTIME=ON >/dev/null
+cmake -S "$here/.." -B "$build" -G Ninja -DVARNEK_BENCHMARKS=ON -DVARNEK_STATIC=ON >/dev/null
 cmake --build "$build" --target varnek make_inputs floor >/dev/null
 varnek=$(cd "$build" && pwd)/varnek
 floor=$(cd "$build" && pwd)/bench/floor
