@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/node_trees.h"
 #include "compare/compare_level.h"
 #include "compare/normalize.h"
 #include "compare/tree_compare.h"
@@ -110,11 +112,33 @@ void BM_Normalize(benchmark::State& state) {
 }
 BENCHMARK(BM_Normalize)->RangeMultiplier(2)->Range(kSmallest, kLargest);
 
+// The same tree with every node but the root (last) at another place, as
+// another builder's order would put them: each node is then a cache miss
+// for a walk that follows the references.
+std::vector<Node> storedElsewhere(const std::vector<Node>& tree) {
+  const uint32_t count = static_cast<uint32_t>(tree.size());
+  std::vector<uint32_t> place(count);
+  for (uint32_t i = 0; i < count; ++i) place[i] = i;
+  bench::Random random{20260101};
+  for (uint32_t i = count - 1; i > 1; --i) std::swap(place[i - 1], place[random.below(i)]);
+  std::vector<Node> moved(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    Node node = tree[i];
+    for (uint16_t& child : node.child) {
+      if ((child & kSubSectorBit) == 0) child = static_cast<uint16_t>(place[child]);
+    }
+    moved[place[i]] = node;
+  }
+  return moved;
+}
+
 // The walk takes the nodes as stored: b's directions are three times as
-// long as a's.
+// long as a's, and with a second argument of 1 its nodes are stored in
+// another order.
 void BM_Walk(benchmark::State& state) {
   const std::vector<Node> a = completeTree(treeSize(state), 1);
-  const std::vector<Node> b = completeTree(treeSize(state), 3);
+  const std::vector<Node> stretched = completeTree(treeSize(state), 3);
+  const std::vector<Node> b = state.range(1) != 0 ? storedElsewhere(stretched) : stretched;
   DiscardingOutput sink;
   const int32_t root = treeSize(state) - 1;
   for (auto _ : state) {
@@ -124,7 +148,7 @@ void BM_Walk(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * treeSize(state));
 }
-BENCHMARK(BM_Walk)->RangeMultiplier(2)->Range(kSmallest, kLargest);
+BENCHMARK(BM_Walk)->ArgsProduct({benchmark::CreateRange(kSmallest, kLargest, 2), {0, 1}});
 
 void BM_CompareLevel(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
