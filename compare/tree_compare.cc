@@ -99,6 +99,199 @@ struct WalkStep {
   difference.nearMiss.found = false;
 }
 
+
+// A pair of two nodes, by index: all that the breadth-first walk queues.
+struct NodePair {
+  uint32_t a;
+  uint32_t b;
+  uint32_t step;
+  uint32_t depth;
+};
+
+// A difference of the breadth-first walk, kept until the walk is done and
+// the differences can be handed on in depth-first order.
+struct Found {
+  ClassicDifferenceKind kind;
+  int32_t reference1;
+  int32_t reference2;
+  uint32_t step;
+  uint32_t depth;
+};
+
+inline constexpr uint32_t kNoStep = 0xFFFFFFFFu;
+
+// The breadth-first walk's working memory, kept per thread from one call to
+// the next, so that a run of levels allocates only when a level outgrows
+// the ones before.
+struct Scratch {
+  std::vector<uint8_t> seen1;  // bytes, not vector<bool>: one test and set per pair
+  std::vector<uint8_t> seen2;
+  std::vector<NodePair> queue;
+  // The parent of each step; step 0 is the roots, and the steps below a
+  // pair come as R (odd) then L (even).
+  std::vector<uint32_t> parent;
+  std::vector<Found> found;
+  std::vector<uint32_t> order;  // sortDepthFirst's subtree sizes, R children and ranks
+  std::vector<uint32_t> onPath;  // the step at each depth of the path last written
+  std::string path;
+};
+
+thread_local Scratch scratch;
+
+// Kept out of the walk's loop, which stays small for the common case of
+// matching pairs.
+[[gnu::noinline]] void keep(std::vector<Found>& found, ClassicDifferenceKind kind, int32_t a,
+                            int32_t b, uint32_t step, uint32_t depth) {
+  found.push_back(Found{kind, a, b, step, depth});
+}
+
+// A node may straddle two cache lines.
+inline void prefetchNode(const Node* node) {
+  const char* bytes = reinterpret_cast<const char*>(node);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + sizeof(Node) - 1);
+}
+
+// The walk breadth first, where the pairs to come are known well ahead, so
+// that their nodes are fetched before they are needed: a depth-first walk
+// waits for each node of a tree stored out of order in turn.  Only pairs
+// of two nodes wait in the queue; a pair of subsectors is done when it is
+// made, and a subsector against a node is a difference there and then.
+// When no node is reached twice, every node is compared at most once
+// whatever the order, so both walks compare the same pairs and find the
+// same differences; false, with the findings to be discarded, when a pair
+// shows otherwise, since the order then decides what is found.
+bool walkBreadthFirst(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2, int32_t a,
+                      int32_t b, Scratch& work) {
+  work.found.clear();
+  work.seen1.assign(nodes1.size(), 0);
+  work.seen2.assign(nodes2.size(), 0);
+  uint8_t* const seen1 = work.seen1.data();
+  uint8_t* const seen2 = work.seen2.data();
+  // Sized once for the most the walk can take, since each node is queued
+  // at most once: no check of room per pair.  Vectors that held as much
+  // for an earlier level are only cut or grown, not written.
+  const size_t most = std::min(nodes1.size(), nodes2.size()) + 1;
+  work.queue.resize(most);
+  work.parent.resize(2 * most + 1);
+  NodePair* const queue = work.queue.data();
+  uint32_t* const parent = work.parent.data();
+  std::vector<Found>& found = work.found;
+  parent[0] = kNoStep;
+  size_t queued = 0;
+  uint32_t steps = 1;
+
+  // Takes the pair at `step`: false when a node of it was reached before.
+  auto take = [&](int32_t x, int32_t y, uint32_t step, uint32_t depth) {
+    const bool leaf1 = (x & kSubSectorBit) != 0;
+    const bool leaf2 = (y & kSubSectorBit) != 0;
+    if (leaf1 | leaf2) {
+      // Two subsectors always match.
+      if (leaf1 != leaf2) keep(found, ClassicDifferenceKind::LeafAgainstNode, x, y, step, depth);
+      return true;
+    }
+    if (seen1[x] | seen2[y]) return false;
+    seen1[x] = 1;
+    seen2[y] = 1;
+    queue[queued++] = NodePair{static_cast<uint32_t>(x), static_cast<uint32_t>(y), step, depth};
+    return true;
+  };
+  bool clean = take(a, b, 0, 0);
+  const Node* const array1 = nodes1.data();
+  const Node* const array2 = nodes2.data();
+  constexpr size_t kAhead = 8;
+  // Only the test of each pair's lines, which sets a near miss when they
+  // are two; the report compares the pair again for its own.
+  NearMiss ignored;
+  for (size_t k = 0; clean && k < queued; ++k) {
+    if (k + kAhead < queued) {
+      prefetchNode(&array1[queue[k + kAhead].a]);
+      prefetchNode(&array2[queue[k + kAhead].b]);
+    }
+    const NodePair at = queue[k];
+    const Node& p = array1[at.a];
+    const Node& q = array2[at.b];
+    if (!partitionsMatch(p, q, ignored)) {
+      keep(found, ClassicDifferenceKind::Partition, static_cast<int32_t>(at.a),
+           static_cast<int32_t>(at.b), at.step, at.depth);
+      continue;
+    }
+    // The canonical right child: child[1] when normalizing would reverse
+    // the direction.
+    const int right1 = isReversed(p), right2 = isReversed(q);
+    const uint32_t rightStep = steps;
+    parent[rightStep] = at.step;
+    parent[rightStep + 1] = at.step;
+    steps += 2;
+    clean = take(p.child[right1], q.child[right2], rightStep, at.depth + 1) &&
+            take(p.child[1 - right1], q.child[1 - right2], rightStep + 1, at.depth + 1);
+  }
+  work.parent.resize(steps);
+  return clean;
+}
+
+// Puts the differences of the breadth-first walk in depth-first order,
+// right before left, by each step's rank in that order.  Its steps come in
+// R, L pairs after their parent, so a step's subtree size sums backwards
+// and its rank follows forwards, both in linear time however deep the tree.
+void sortDepthFirst(Scratch& work) {
+  if (work.found.size() < 2) return;
+  const uint32_t* const parent = work.parent.data();
+  const size_t count = work.parent.size();
+  work.order.assign(3 * count, 0);
+  uint32_t* const size = work.order.data();
+  uint32_t* const right = size + count;  // a step's R child, 0 for none
+  uint32_t* const rank = right + count;
+  for (size_t s = 1; s < count; s += 2) right[parent[s]] = static_cast<uint32_t>(s);
+  for (size_t s = count; s-- > 0;) {
+    size[s] = 1 + (right[s] != 0 ? size[right[s]] + size[right[s] + 1] : 0);
+  }
+  for (size_t s = 0; s < count; ++s) {
+    if (right[s] == 0) continue;
+    rank[right[s]] = rank[s] + 1;
+    rank[right[s] + 1] = rank[s] + 1 + size[right[s]];
+  }
+  std::sort(work.found.begin(), work.found.end(),
+            [rank](const Found& x, const Found& y) { return rank[x.step] < rank[y.step]; });
+}
+
+// Hands the differences of the breadth-first walk, in depth-first order, to
+// the sink, each with its path; the record goes through the same changes
+// as the depth-first walk's, so the sink sees the same records.
+int32_t handOn(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2, Scratch& work,
+               ClassicDifferenceSink sink) {
+  if (work.found.empty()) return 0;
+  // No depth exceeds the number of nodes compared on the way down.
+  const size_t deepest = std::min(nodes1.size(), nodes2.size()) + 1;
+  work.path.assign(deepest, '\0');
+  work.onPath.assign(deepest, kNoStep);
+  char* const path = work.path.data();
+  uint32_t* const onPath = work.onPath.data();
+  const uint32_t* const parent = work.parent.data();
+  ClassicDifference difference;
+  for (const Found& found : work.found) {
+    // Only the letters below the part shared with the path before are
+    // written: in depth-first order a subtree's differences come together,
+    // so each step is written at most once, however deep the tree.
+    uint32_t step = found.step;
+    for (uint32_t depth = found.depth; depth > 0 && onPath[depth - 1] != step; --depth) {
+      onPath[depth - 1] = step;
+      path[depth - 1] = (step & 1) != 0 ? 'R' : 'L';
+      step = parent[step];
+    }
+    const WalkStep at{found.reference1, found.reference2, found.depth, false};
+    if (found.kind == ClassicDifferenceKind::Partition) {
+      const Node& p = nodes1[static_cast<uint32_t>(found.reference1)];
+      const Node& q = nodes2[static_cast<uint32_t>(found.reference2)];
+      // Compared again for the near miss, which the walk did not keep.
+      partitionsMatch(p, q, difference.nearMiss);
+      reportPartition(sink, difference, path, at, p, q);
+    } else {
+      report(sink, difference, found.kind, path, at);
+    }
+  }
+  return static_cast<int32_t>(work.found.size());
+}
 }  // namespace
 
 PartitionTest samePartition(const Node& node1, const Node& node2) {
@@ -107,8 +300,8 @@ PartitionTest samePartition(const Node& node1, const Node& node2) {
   return test;
 }
 
-int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
-                               int32_t a, int32_t b, ClassicDifferenceSink sink) {
+int32_t walkClassicDifferencesDepthFirst(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
+                                         int32_t a, int32_t b, ClassicDifferenceSink sink) {
   // One path letter per level of descent.  Each level of a matching path
   // compares a node not compared before, so the depth stays below both node
   // counts.  Records see this buffer, never a copy: a hostile tree can hold
@@ -162,6 +355,16 @@ int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vecto
     pending.pop_back();
   }
   return differences;
+}
+
+int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
+                               int32_t a, int32_t b, ClassicDifferenceSink sink) {
+  Scratch& work = scratch;
+  if (!walkBreadthFirst(nodes1, nodes2, a, b, work)) {
+    return walkClassicDifferencesDepthFirst(nodes1, nodes2, a, b, sink);
+  }
+  sortDepthFirst(work);
+  return handOn(nodes1, nodes2, work, sink);
 }
 
 int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,

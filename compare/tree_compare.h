@@ -78,13 +78,21 @@ struct ClassicDifferenceSink {
 };
 
 /// Walks the subtrees of child references `a` (into `nodes1`) and `b` (into
-/// `nodes2`), hands every difference to `sink` at once, and returns their
-/// number.  Every node reference must lie inside its array, as validation
-/// ensures.  The walk compares each node at most once, so its work is
-/// bounded by the node counts whatever the references form, and it keeps
-/// its own stack; it holds no record beyond the sink's call.
+/// `nodes2`), hands every difference to `sink` in the walk's order, and
+/// returns their number.  Every node reference must lie inside its array,
+/// as validation ensures.  The walk compares each node at most once, so its
+/// work and memory are bounded by the node counts whatever the references
+/// form.  It goes breadth first, fetching nodes ahead, and hands the
+/// differences on in depth-first order once it is done; when a node is
+/// reached twice it walks again depth first, as below.
 int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
                                int32_t a, int32_t b, ClassicDifferenceSink sink);
+
+/// The same walk depth first, handing each difference to `sink` as it
+/// meets it: the order that defines what a node reached twice yields.
+int32_t walkClassicDifferencesDepthFirst(const std::vector<Node>& nodes1,
+                                         const std::vector<Node>& nodes2, int32_t a, int32_t b,
+                                         ClassicDifferenceSink sink);
 
 /// The same walk, its differences written to `output` as varnek's report
 /// (render/classic_report.h); returns the number of differing pairs.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/classic_report.h"
@@ -302,19 +305,25 @@ int16_t randomDirectionComponent(std::mt19937& random) {
   return static_cast<int16_t>(static_cast<int32_t>(random() % 401) - 200);
 }
 
-// A random array whose node i refers to earlier nodes, with now and then a
-// reference forward (cycles and shared subtrees), and a twin: the same
-// lines stored as another builder might, or now and then a point moved a
-// little or far off its line, another direction, a leaf for a node.
+// A random tree whose node i has earlier nodes not yet taken as children,
+// with now and then a reference to any node (cycles and shared subtrees),
+// and a twin stored in another order: the same lines stored as another
+// builder might, or now and then a point moved a little or far off its
+// line, another direction, a leaf for a node or a node for a leaf.
 void randomTwinTrees(std::mt19937& random, std::vector<Node>* first, std::vector<Node>* second) {
-  const size_t count = 2 + random() % 30;
+  const size_t count = 2 + random() % 40;
   first->clear();
   second->clear();
+  std::vector<uint16_t> untaken;
   for (size_t i = 0; i < count; ++i) {
     auto child = [&]() -> uint16_t {
-      if (i == 0 || random() % 3 == 0) return leaf(static_cast<uint16_t>(random() % 8));
-      if (random() % 20 == 0) return static_cast<uint16_t>(random() % count);
-      return static_cast<uint16_t>(random() % i);
+      if (untaken.empty() || random() % 4 == 0) return leaf(static_cast<uint16_t>(random() % 8));
+      if (random() % 25 == 0) return static_cast<uint16_t>(random() % count);
+      const size_t at = random() % untaken.size();
+      const uint16_t taken = untaken[at];
+      untaken[at] = untaken.back();
+      untaken.pop_back();
+      return taken;
     };
     // One call a statement: the order of arguments is the compiler's.
     const auto x = static_cast<int16_t>(static_cast<int32_t>(random() % 2001) - 1000);
@@ -323,6 +332,7 @@ void randomTwinTrees(std::mt19937& random, std::vector<Node>* first, std::vector
     const int16_t dy = randomDirectionComponent(random);
     const uint16_t right = child();
     const uint16_t left = child();
+    untaken.push_back(static_cast<uint16_t>(i));
     Node node = makeNode(x, y, dx, dy, right, left);
     if (node.dx == 0 && node.dy == 0) node.dy = 5;
     Node twin = node;
@@ -344,17 +354,31 @@ void randomTwinTrees(std::mt19937& random, std::vector<Node>* first, std::vector
       twin.x = static_cast<int16_t>(movedX);
       twin.y = static_cast<int16_t>(movedY);
     }
-    switch (random() % 12) {
+    switch (random() % 14) {
       case 0: twin.x = static_cast<int16_t>(twin.x + 1); break;
       case 1: twin.y = static_cast<int16_t>(twin.y - 3); break;
       case 2: twin.dx = randomDirectionComponent(random); break;
       case 3: twin.child[random() % 2] = leaf(1); break;
+      case 4: node.child[random() % 2] = leaf(2); break;
       default: break;
     }
     if (twin.dx == 0 && twin.dy == 0) twin.dx = 1;
     first->push_back(node);
     second->push_back(twin);
   }
+  // The twin's nodes at other places, but for the root, which stays last.
+  std::vector<uint16_t> place(count);
+  for (size_t i = 0; i < count; ++i) place[i] = static_cast<uint16_t>(i);
+  std::shuffle(place.begin(), place.end() - 1, random);
+  std::vector<Node> moved(count);
+  for (size_t i = 0; i < count; ++i) {
+    Node node = (*second)[i];
+    for (uint16_t& c : node.child) {
+      if ((c & kSubSectorBit) == 0) c = place[c];
+    }
+    moved[place[i]] = node;
+  }
+  *second = std::move(moved);
 }
 
 // The walk on stored nodes against the plain algorithm on normalized
@@ -380,6 +404,60 @@ TEST(CompareSubtrees, SameReportAsTheWalkOverNormalizedArrays) {
   EXPECT_GT(differences, 5000);
   EXPECT_GT(matches, 1000);
   EXPECT_GT(nearMisses, 500);
+}
+
+bool sameRecord(const ClassicDifference& x, const ClassicDifference& y) {
+  auto sameNode = [](const Node& p, const Node& q) {
+    return p.x == q.x && p.y == q.y && p.dx == q.dx && p.dy == q.dy &&
+           p.child[0] == q.child[0] && p.child[1] == q.child[1] &&
+           std::memcmp(p.bbox, q.bbox, sizeof p.bbox) == 0;
+  };
+  return x.kind == y.kind && x.reference1 == y.reference1 && x.reference2 == y.reference2 &&
+         sameNode(x.node1, y.node1) && sameNode(x.node2, y.node2) &&
+         x.nearMiss.found == y.nearMiss.found && x.nearMiss.tx == y.nearMiss.tx &&
+         x.nearMiss.ty == y.nearMiss.ty;
+}
+
+// The breadth-first walk hands on the depth-first walk's records, one for
+// one and in its order, whether it sorts them or falls back on it.
+TEST(WalkClassicDifferences, SameRecordsAsTheDepthFirstWalk) {
+  std::mt19937 random(5501);
+  std::vector<Node> first, second;
+  int32_t outOfLevelOrder = 0, reachedTwice = 0, nearMisses = 0, leaves = 0;
+  for (int round = 0; round < 20000; ++round) {
+    randomTwinTrees(random, &first, &second);
+    const int32_t root1 = static_cast<int32_t>(first.size()) - 1;
+    const int32_t root2 = static_cast<int32_t>(second.size()) - 1;
+    Collected walked, depthFirst;
+    const int32_t result = walkClassicDifferences(first, second, root1, root2, {&walked, &collect});
+    EXPECT_EQ(result, walkClassicDifferencesDepthFirst(first, second, root1, root2,
+                                                       {&depthFirst, &collect}));
+    ASSERT_EQ(walked.records.size(), depthFirst.records.size()) << "round " << round;
+    EXPECT_EQ(walked.paths, depthFirst.paths) << "round " << round;
+    for (size_t i = 0; i < walked.records.size(); ++i) {
+      EXPECT_TRUE(sameRecord(walked.records[i], depthFirst.records[i]))
+          << "round " << round << ", record " << i;
+    }
+    if (HasFailure()) break;
+    // A shorter path after a longer one: breadth first they came the
+    // other way round.
+    for (size_t i = 1; i < depthFirst.paths.size(); ++i) {
+      if (depthFirst.paths[i].size() < depthFirst.paths[i - 1].size()) {
+        ++outOfLevelOrder;
+        break;
+      }
+    }
+    for (const ClassicDifference& record : depthFirst.records) {
+      reachedTwice += record.kind == ClassicDifferenceKind::ReachedTwice;
+      leaves += record.kind == ClassicDifferenceKind::LeafAgainstNode;
+      nearMisses += record.nearMiss.found;
+    }
+  }
+  // Each kind met often, and many rounds whose order the sort decides.
+  EXPECT_GT(outOfLevelOrder, 500);
+  EXPECT_GT(reachedTwice, 300);
+  EXPECT_GT(leaves, 2500);
+  EXPECT_GT(nearMisses, 3000);
 }
 
 }  // namespace
