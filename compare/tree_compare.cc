@@ -101,7 +101,6 @@ struct WalkStep {
   difference.nearMiss.found = false;
 }
 
-
 // A pair of two nodes, by index: all that the breadth-first walk queues.
 struct NodePair {
   uint32_t a;
@@ -141,7 +140,9 @@ struct Scratch {
 thread_local Scratch scratch;
 
 // Kept out of the walk's loop, which stays small for the common case of
-// matching pairs.
+// matching pairs; `found` grows with the differences only, one at most per
+// step.  A call beats storing into room sized for the most: BM_Walk/32768/1
+// 390 against 435 us.
 [[gnu::noinline]] void keep(std::vector<Found>& found, ClassicDifferenceKind kind, int32_t a,
                             int32_t b, uint32_t step, uint32_t depth) {
   found.push_back(Found{kind, a, b, step, depth});
@@ -303,8 +304,9 @@ PartitionTest samePartition(const Node& node1, const Node& node2) {
   return test;
 }
 
-int32_t walkClassicDifferencesDepthFirst(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
-                                         int32_t a, int32_t b, ClassicDifferenceSink sink) {
+int32_t walkClassicDifferencesDepthFirst(const std::vector<Node>& nodes1,
+                                         const std::vector<Node>& nodes2, int32_t a, int32_t b,
+                                         ClassicDifferenceSink sink) {
   // One path letter per level of descent.  Each level of a matching path
   // compares a node not compared before, so the depth stays below both node
   // counts.  Records see this buffer, never a copy: a hostile tree can hold

@@ -80,7 +80,7 @@ struct ClassicDifferenceSink {
 /// Walks the subtrees of child references `a` (into `nodes1`) and `b` (into
 /// `nodes2`), hands every difference to `sink` in the walk's order, and
 /// returns their number.  Every node reference must lie inside its array,
-/// as validation ensures.  The walk compares each node at most once, so its
+/// as validation ensures.  Each walk compares each node at most once, so the
 /// work and memory are bounded by the node counts whatever the references
 /// form.  It goes breadth first, fetching nodes ahead, and hands the
 /// differences on in depth-first order once it is done; when a node is
