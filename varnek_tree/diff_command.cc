@@ -50,6 +50,13 @@ bool useColor(ColorMode mode, const Io& io) {
 
 namespace {
 
+// One pair of a chunk, open while the chunk runs.
+struct OpenPair {
+  OpenedSet sets[2];
+  std::vector<std::string> names;
+  uint64_t tag = 0;  // the --pairs file's line, or 0
+};
+
 // The state of one run over one pair or a whole --pairs file.
 struct Run {
   const DiffOptions* options;
@@ -63,6 +70,9 @@ struct Run {
   unsigned jobs = 1;
   size_t done = 0;  // levels, over every pair
   bool trouble = false;
+  // The command line's sets, opened once to see that they open, and then
+  // compared as they are.
+  std::unique_ptr<OpenPair> opened;
 };
 
 // Tree lumps to read per thread before a thread of its own pays: starting
@@ -70,13 +80,6 @@ struct Run {
 // does, and freedoom2.wad against a rebuild (7 MB of tree lumps) ran
 // slowest with the most threads: 12 ms on one, 20 on two, 52 on fifteen.
 constexpr uint64_t kBytesPerThread = 8u << 20;
-
-// One pair of a chunk, open while the chunk runs.
-struct OpenPair {
-  OpenedSet sets[2];
-  std::vector<std::string> names;
-  uint64_t tag = 0;  // the --pairs file's line, or 0
-};
 
 // Pairs whose sets are open at once: a collection's list may run to
 // thousands of pairs, and every set keeps its files open.  The levels of
@@ -121,11 +124,14 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
   };
   std::vector<Item> items;
   for (size_t k = first; k < first + count; ++k) {
-    auto pair = std::make_unique<OpenPair>();
-    pair->tag = tagged ? pairs[k].line : 0;
+    std::unique_ptr<OpenPair> pair = std::move(run->opened);
     std::string err;
     bool opened = true;
-    for (int i = 0; i < 2; ++i) opened = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && opened;
+    if (pair == nullptr) {
+      pair = std::make_unique<OpenPair>();
+      for (int i = 0; i < 2; ++i) opened = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && opened;
+    }
+    pair->tag = tagged ? pairs[k].line : 0;
     if (!opened) {
       clearProgress(&run->progress);
       writeErr(io, err);
@@ -214,6 +220,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
 
 int runDiff(const DiffOptions& options, const Io& io) {
   std::vector<PairLine> pairs;
+  std::unique_ptr<OpenPair> opened;
   if (options.pairs.empty()) {
     PairLine pair;
     pair.sets[0] = options.sets[0];
@@ -221,12 +228,10 @@ int runDiff(const DiffOptions& options, const Io& io) {
     pair.levels = options.levels;
     // The command line's sets: a set that does not open ends the run at once.
     std::string err;
-    bool opened = true;
-    for (int i = 0; i < 2; ++i) {
-      OpenedSet set;
-      opened = openSet(pair.sets[i], io.syntax, &set, &err) && opened;
-    }
-    if (!opened) {
+    opened = std::make_unique<OpenPair>();
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) ok = openSet(pair.sets[i], io.syntax, &opened->sets[i], &err) && ok;
+    if (!ok) {
       writeErr(io, err);
       return 2;
     }
@@ -248,6 +253,7 @@ int runDiff(const DiffOptions& options, const Io& io) {
   run.style = render::TextStyle{useColor(options.color, io)};
   run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
+  run.opened = std::move(opened);
   // The bar's total, worth a second look at the directories only where it shows.
   size_t total = 0;
   if (io.errIsTerminal) {
