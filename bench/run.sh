@@ -151,5 +151,11 @@ done
 # varnek-tree diff against cat, in a table of its own (bench/tree_bench.sh).
 "$here/tree_bench.sh" "$(dirname "$varnek")"
 
-# varnek-tree diff over one and four threads on the nodes case (bench/tree_jobs_bench.sh).
-"$here/tree_jobs_bench.sh" "$(dirname "$varnek")"
+# varnek-tree diff over one and four threads on the nodes case
+# (bench/tree_jobs_bench.sh), on every processor even when this script is
+# pinned to one: four threads on one core would time nothing of use.
+if command -v taskset > /dev/null; then
+  taskset -c "0-$(($(nproc --all) - 1))" "$here/tree_jobs_bench.sh" "$(dirname "$varnek")"
+else
+  "$here/tree_jobs_bench.sh" "$(dirname "$varnek")"
+fi
