@@ -132,6 +132,25 @@ TEST_F(TreeViews, StatsAsTextAndCsv) {
             "MAP02,a.wad,ok,vanilla,1,2,2,0,2,1,1,1.000,1.000,0.000,60\r\n");
 }
 
+// The first set is read once to tell a second set from a level name; its
+// warnings must still show, once, whichever way the operands are taken.
+TEST_F(TreeViews, StatsTellsTheFirstSetsWarningsOnce) {
+  const std::string twice = write("twice.wad", {{"MAP01", chainLevel(3)}, {"MAP01", chainLevel(5)}});
+  const std::string warning = "level MAP01 appears twice";
+  for (const std::vector<std::string>& operands : {std::vector<std::string>{twice},
+                                                    std::vector<std::string>{twice, "MAP01"},
+                                                    std::vector<std::string>{twice, b}}) {
+    std::vector<std::string> arguments{"stats", "--format=csv"};
+    arguments.insert(arguments.end(), operands.begin(), operands.end());
+    ProcessResult result = run(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const size_t at = result.err.find(warning);
+    EXPECT_NE(at, std::string::npos) << operands.size() << " operands: " << result.err;
+    EXPECT_EQ(result.err.find(warning, at + 1), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("MAP01,twice.wad,ok,vanilla,5,"), std::string::npos) << result.out;
+  }
+}
+
 TEST_F(TreeViews, StatsUsageErrors) {
   struct Case {
     std::vector<std::string> arguments;

@@ -121,6 +121,15 @@ struct Batch {
   uint64_t pair = 0;  // the --pairs file's line, or 0
 };
 
+// One batch of a chunk, open while the chunk runs.
+struct OpenBatch {
+  const Batch* batch = nullptr;
+  OpenedSet sets[2];
+  std::vector<std::string> names;
+  bool firstIndexed = false;  // sets[0] indexed already, its warnings in firstWarnings
+  std::string firstWarnings;
+};
+
 struct Run {
   const StatsOptions* options;
   const Io* io;
@@ -131,13 +140,9 @@ struct Run {
   unsigned jobs = 1;
   size_t done = 0;
   bool trouble = false;
-};
-
-// One batch of a chunk, open while the chunk runs.
-struct OpenBatch {
-  const Batch* batch = nullptr;
-  OpenedSet sets[2];
-  std::vector<std::string> names;
+  // The command line's sets, opened to tell the operands apart, and then
+  // measured as they are.
+  std::unique_ptr<OpenBatch> opened;
 };
 
 // Batches whose sets are open at once; the levels of a chunk's batches
@@ -155,19 +160,28 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
   std::vector<Item> items;
   for (size_t k = first; k < first + count; ++k) {
     const Batch& batch = batches[k];
-    auto opened = std::make_unique<OpenBatch>();
-    opened->batch = &batch;
     const int setCount = static_cast<int>(batch.sets.size());
+    std::unique_ptr<OpenBatch> opened = std::move(run->opened);
     std::string err;
     bool ok = true;
-    for (int i = 0; i < setCount; ++i) ok = openSet(batch.sets[i], io.syntax, &opened->sets[i], &err) && ok;
+    if (opened == nullptr) {
+      opened = std::make_unique<OpenBatch>();
+      for (int i = 0; i < setCount; ++i) ok = openSet(batch.sets[i], io.syntax, &opened->sets[i], &err) && ok;
+    }
+    opened->batch = &batch;
     if (!ok) {
       clearProgress(&run->progress);
       writeErr(io, err);
       run->trouble = true;
       continue;
     }
-    for (int i = 0; i < setCount; ++i) indexSet(&opened->sets[i], &err);
+    for (int i = 0; i < setCount; ++i) {
+      if (i == 0 && opened->firstIndexed) {
+        err += opened->firstWarnings;
+      } else {
+        indexSet(&opened->sets[i], &err);
+      }
+    }
     if (!pickLevels(batch.levels, opened->sets[0].levels, opened->sets[0].set.displayName, &opened->names, &err)) {
       run->trouble = true;
     }
@@ -241,6 +255,7 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
 
 int runStats(const StatsOptions& options, const Io& io) {
   std::vector<Batch> batches;
+  std::unique_ptr<OpenBatch> commandLine;
   if (!options.pairs.empty()) {
     std::vector<PairLine> pairs;
     std::string err;
@@ -252,13 +267,14 @@ int runStats(const StatsOptions& options, const Io& io) {
   } else {
     // Whether the second operand is a set is told by the first set's levels.
     std::string err;
-    OpenedSet first;
+    commandLine = std::make_unique<OpenBatch>();
+    OpenedSet& first = commandLine->sets[0];
     if (!openSet(options.operands[0], io.syntax, &first, &err)) {
       writeErr(io, err);
       return 2;
     }
-    std::string ignored;
-    indexSet(&first, &ignored);
+    indexSet(&first, &commandLine->firstWarnings);
+    commandLine->firstIndexed = true;
     Batch batch;
     batch.sets.push_back(options.operands[0]);
     size_t firstLevel = 1;
@@ -276,8 +292,7 @@ int runStats(const StatsOptions& options, const Io& io) {
       batch.levels.push_back(std::move(selector));
     }
     if (batch.sets.size() == 2) {
-      OpenedSet second;
-      if (!openSet(batch.sets[1], io.syntax, &second, &err)) {
+      if (!openSet(batch.sets[1], io.syntax, &commandLine->sets[1], &err)) {
         // A mistyped level reads as SET2: say both ways it was taken.
         LevelSelector selector;
         std::string error;
@@ -301,6 +316,7 @@ int runStats(const StatsOptions& options, const Io& io) {
   run.out.context = &run.report;
   run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
+  run.opened = std::move(commandLine);
   // The bar's total, worth a second look at the directories only where it shows.
   size_t total = 0;
   if (io.errIsTerminal) {
