@@ -24,6 +24,24 @@ bool isLevelName(const char* name);
 /// that must return the same entry as a first-match scan.
 uint64_t lumpNameKey(const char* name);
 
+/// isLevelName of the name whose key (lumpNameKey) is `key`: a merge tests
+/// every entry, whose key it has already, and two branches that nearly
+/// always fail the same way cost less than a call and a byte at a time.
+inline bool isLevelKey(uint64_t key) {
+  // Byte i of the name is bits 8i..8i+7; the key has no byte after a NUL.
+  constexpr uint64_t kMap = uint64_t{'M'} | uint64_t{'A'} << 8 | uint64_t{'P'} << 16;
+  if ((key & 0xFFFFFF) == kMap) {
+    if ((key >> 40) != 0) return false;
+    const uint64_t tens = ((key >> 24) & 0xFF) - '0';
+    const uint64_t ones = ((key >> 32) & 0xFF) - '0';
+    return tens <= 9 && ones <= 9 && (tens | ones) != 0;
+  }
+  if ((key >> 32) != 0 || (key & 0xFF) != 'E' || ((key >> 16) & 0xFF) != 'M') return false;
+  const uint64_t episode = ((key >> 8) & 0xFF) - '1';
+  const uint64_t level = ((key >> 24) & 0xFF) - '1';
+  return episode <= 3 && level <= 8;
+}
+
 }  // namespace varnek
 
 #endif

@@ -17,7 +17,10 @@ TEST(IsLevelName, AcceptsOnlyTheTwoForms) {
       {"E1M0", false},  {"E1M10", false},  {"E1X1", false},  {"e1m1", false},
       {"", false},      {"M", false},      {"THINGS", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(isLevelName(c.name), c.level) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(isLevelName(c.name), c.level) << c.name;
+    EXPECT_EQ(isLevelKey(lumpNameKey(c.name)), c.level) << c.name;
+  }
   EXPECT_FALSE(isLevelName(nullptr));
 }
 
@@ -26,6 +29,23 @@ TEST(IsLevelName, ReadsDirectoryNamesOfEightBytes) {
   const char longer[8] = {'M', 'A', 'P', '0', '1', 'A', 'B', 'C'};
   EXPECT_TRUE(isLevelName(padded));
   EXPECT_FALSE(isLevelName(longer));
+}
+
+// The key test, which a merge takes for every entry, against the plain one
+// over every name of the two forms' letters and digits, one byte changed.
+TEST(IsLevelName, KeyTestAgreesWithTheNameTest) {
+  const char bytes[] = {0, '/', '0', '1', '4', '5', '9', ':', 'A', 'E', 'M', 'P', 'X', 'm'};
+  const char* bases[] = {"MAP01", "MAP10", "MAP00", "E1M1", "E4M9", "E1M10", "MAP010"};
+  for (const char* base : bases) {
+    for (int at = 0; at < 8; ++at) {
+      for (char byte : bytes) {
+        char name[9] = {};
+        std::strncpy(name, base, 8);
+        name[at] = byte;
+        EXPECT_EQ(isLevelKey(lumpNameKey(name)), isLevelName(name)) << name << " at " << at;
+      }
+    }
+  }
 }
 
 TEST(SameLumpName, ComparesAtMostEightCharacters) {

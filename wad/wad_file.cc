@@ -42,11 +42,14 @@ constexpr uint64_t kMarkerKeys[] = {keyOf("BEHAVIOR"), keyOf("M_HTIC"), keyOf("S
 
 }  // namespace
 
-// Two names have one number exactly when sameLumpName holds for them.
-int WadFile::recordedNameNumber(uint64_t key, const char* name) {
-  if (isLevelName(name)) {
-    if (name[0] == 'E') return (name[1] - '1') * 9 + (name[3] - '1');
-    return 4 * 9 + (name[3] - '0') * 10 + (name[4] - '0') - 1;
+// Two names have one number exactly when sameLumpName holds for them, that
+// is when their keys are equal.
+int WadFile::recordedNameNumber(uint64_t key) {
+  if (isLevelKey(key)) {
+    const int first = static_cast<int>((key >> 8) & 0xFF);
+    const int third = static_cast<int>((key >> 24) & 0xFF);
+    if ((key & 0xFF) == 'E') return (first - '1') * 9 + (third - '1');
+    return 4 * 9 + (third - '0') * 10 + (static_cast<int>((key >> 32) & 0xFF) - '0') - 1;
   }
   for (int i = 0; i < kMarkerNameCount; ++i) {
     if (key == kMarkerKeys[i]) return kLevelNameCount + i;
@@ -218,10 +221,11 @@ void WadFile::classify() {
   // of every name would cost more than the directory itself for the few
   // names ever asked for.
   for (uint32_t i = 0; i < entryCount_; ++i) {
-    const char* name = entries_[i].name;
+    const uint64_t key = directoryNameKey(entries_[i].name);
     // Most names fail on their first byte.
-    if (name[0] != 'E' && name[0] != 'M' && name[0] != 'B' && name[0] != 'S') continue;
-    const int number = recordedNameNumber(directoryNameKey(name), name);
+    const uint64_t first = key & 0xFF;
+    if (first != 'E' && first != 'M' && first != 'B' && first != 'S') continue;
+    const int number = recordedNameNumber(key);
     if (number >= 0 && firstOfName_[number] == kNotFound) firstOfName_[number] = i;
     if (firstLevel == nullptr && number >= 0 && number < kLevelNameCount) {
       firstLevel = &entries_[i];
@@ -281,7 +285,7 @@ std::optional<uint32_t> WadFile::positionOf(const LumpEntry* entry) const {
 }
 
 const LumpEntry* WadFile::findFirst(const char* name) const {
-  const int number = recordedNameNumber(lumpNameKey(name), name);
+  const int number = recordedNameNumber(lumpNameKey(name));
   if (number >= 0) {
     return firstOfName_[number] == kNotFound ? nullptr : &entries_[firstOfName_[number]];
   }

@@ -127,7 +127,7 @@ class WadFile {
   void classify();
   /// The number of a name whose first entry is recorded (level names first,
   /// then the markers), or -1.
-  static int recordedNameNumber(uint64_t key, const char* name);
+  static int recordedNameNumber(uint64_t key);
   /// One file step: seeks to `offset` and reads up to `size` bytes into
   /// `data`, under the status discipline.
   void readAt(uint32_t offset, uint32_t size, std::vector<uint8_t>* data);

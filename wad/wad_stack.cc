@@ -71,6 +71,7 @@ bool WadStack::sectorFlatsAreKnown(WadFile& wad) {
 
 void WadStack::addDirectory(WadFile* wad, bool merge) {
   const uint32_t lumpCount = static_cast<uint32_t>(wad->entries().size());
+  const LumpEntry* const entries = wad->entries().data();
   // Each entry makes one item at most.
   makeRoom(items.size() + lumpCount, merge);
   // The stack's first WAD is appended as it is; only a later one needs the
@@ -83,15 +84,26 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
   uint32_t cursor = 0;
   uint32_t remaining = lumpCount;
   while (remaining != 0) {
-    const LumpEntry* entry = &wad->entries()[cursor];
+    const LumpEntry* entry = &entries[cursor];
     if (merge && cursor + kPrefetchDistance < lumpCount) {
       __builtin_prefetch(
-          itemsByName_.firstProbe(directoryNameKey(wad->entries()[cursor + kPrefetchDistance].name)));
+          itemsByName_.firstProbe(directoryNameKey(entries[cursor + kPrefetchDistance].name)));
     }
-    const bool levelMarker = isLevelName(entry->name);
+    const uint64_t key = directoryNameKey(entry->name);
+    const bool levelMarker = isLevelKey(key);
     uint32_t at;
     LevelGroup replacedGroup;
-    const uint32_t replaced = merge ? firstItemWithKey(directoryNameKey(entry->name)) : kNoItems;
+    uint32_t replaced = kNoItems;
+    if (merge && !chained_) {
+      // Until an item is renamed every slot holds an item, so one probe
+      // both finds a name and, for a new one, indexes the item appended
+      // next: that is the item's index.
+      bool inserted;
+      const NameTable::Slot& slot = itemsByName_.insert(key, count(), &inserted);
+      if (!inserted) replaced = slot.first;
+    } else if (merge) {
+      replaced = firstItemWithKey(key);
+    }
     if (replaced != kNoItems) {
       // The item keeps its name, so its place in the index stays as it is,
       // and so does its group: only an item with a level name has one, and
@@ -100,9 +112,10 @@ void WadStack::addDirectory(WadFile* wad, bool merge) {
       items[replaced] = StackEntry{entry};
       at = replaced + 1;
     } else {
+      const bool indexedAlready = merge && !chained_;
       appendItem(StackEntry{entry});
       at = count();
-      if (indexed_) indexItem(at - 1);
+      if (indexed_ && !indexedAlready) indexItem(at - 1);
     }
     if (levelMarker) {
       uint32_t grouped = addLevelLumps(&cursor, wad, at, replacedGroup);
