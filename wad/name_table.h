@@ -52,7 +52,8 @@ class NameTable {
   /// The slots a table needs for `names` keys without growing: a third
   /// more than the keys, so that a full table is three quarters used.  Not
   /// a power of two: a big merge's table is mostly page faults and misses,
-  /// and one sized to the bound of its names took lumps-8x from X to Y.
+  /// and two thirds of the slots (with the one-probe merge) took lumps-8x
+  /// from 4.08 to 3.92 of cat's time.
   static size_t capacityFor(size_t names) {
     return std::max<size_t>(16, names + names / 3 + 1);
   }

@@ -65,9 +65,11 @@ size_t StackArena::capacity() const {
   return total;
 }
 
-size_t mergeRoomBytes(size_t items) {
-  return indexRoomBytes(items) + roundedUp(items * sizeof(StackEntry));
-}
+size_t mergeRoomBytes(size_t items) { return indexRoomBytes(items) + itemRoomBytes(items); }
+
+size_t itemRoomBytes(size_t items) { return roundedUp(items * sizeof(StackEntry)); }
+
+size_t directoryRoomBytes(size_t lumpCount) { return roundedUp(lumpCount * sizeof(LumpEntry)); }
 
 size_t indexRoomBytes(size_t items) {
   return roundedUp(NameTable::capacityFor(items) * sizeof(NameTable::Slot));

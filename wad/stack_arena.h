@@ -57,6 +57,10 @@ class StackArena {
 size_t mergeRoomBytes(size_t items);
 /// The bytes of that index alone, which every merge fills throughout.
 size_t indexRoomBytes(size_t items);
+/// The bytes of a merged directory of `items` items alone.
+size_t itemRoomBytes(size_t items);
+/// The bytes of a WAD directory of `lumpCount` entries.
+size_t directoryRoomBytes(size_t lumpCount);
 
 }  // namespace varnek
 

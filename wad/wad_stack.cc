@@ -163,53 +163,90 @@ uint32_t WadStack::addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at,
 }
 
 LumpEntry* WadStack::directoryRoom(uint32_t lumpCount) {
-  // A new block has room for the merge that may follow too, which the
-  // next directory takes when there is none: so the directories of a base
-  // and a patch share one block, the merge's items and index another, and
-  // nearly every page of both is used.
-  const size_t entryBytes = size_t{lumpCount} * sizeof(LumpEntry);
-  const size_t blockBytes = entryBytes + mergeRoomBytes(items.size() + lumpCount);
-  if (!arena_->reserve(entryBytes, blockBytes, blockBytes)) {
-    return nullptr;
+  const size_t entryBytes = directoryRoomBytes(lumpCount);
+  // The first WAD left room for the next directory behind its own.
+  if (nextDirectory_ != nullptr && lumpCount <= nextDirectoryCapacity_) {
+    LumpEntry* room = nextDirectory_;
+    nextDirectory_ = nullptr;
+    nextDirectoryCapacity_ = 0;
+    return room;
   }
+  size_t blockBytes;
+  size_t hugeBytes;
+  if (wads_.empty() && itemCapacity_ == 0) {
+    // The first WAD's block holds its directory, room for a next one as
+    // large, and its items with room for as many more (see makeRoom): the
+    // two directories share huge pages, and a merge of a patch no larger
+    // than its base grows the items where they are.
+    blockBytes = firstBlockBytes(lumpCount);
+    hugeBytes = 2 * entryBytes;
+  } else {
+    // A later WAD's block has the room of its merge too: the index, and
+    // the items when they will not grow where they are.
+    const size_t wanted = items.size() + size_t{lumpCount};
+    hugeBytes = entryBytes + indexRoomBytes(wanted);
+    blockBytes = hugeBytes + (wanted > itemCapacity_ ? itemRoomBytes(wanted) : 0);
+  }
+  if (!arena_->reserve(blockBytes, blockBytes, hugeBytes)) return nullptr;
   return static_cast<LumpEntry*>(arena_->take(entryBytes));
 }
 
+size_t WadStack::firstBlockBytes(size_t lumpCount) {
+  return 2 * directoryRoomBytes(lumpCount) + itemRoomBytes(2 * lumpCount);
+}
+
 void WadStack::makeRoom(size_t wanted, bool merging) {
-  if (wanted <= itemCapacity_) return;
   const size_t slots = NameTable::capacityFor(wanted);
+  const bool needIndex = merging && slots > indexRoomCapacity_;
+  const bool needItems = wanted > itemCapacity_;
+  if (!needIndex && !needItems) return;
+  // The first WAD's items are followed by room for the next directory's
+  // and as many more, in the block that directoryRoom planned; its merge
+  // then neither copies nor backs them again, which took lumps-8x from
+  // 3.5 to 2.9 of cat's time (lumps-1x from 2.44 to 2.24).
+  const bool first = !merging && items.empty() && itemCapacity_ == 0 && wads_.size() == 1;
+  const size_t capacity = first ? 2 * wanted : wanted;
+  const size_t indexBytes = needIndex ? indexRoomBytes(wanted) : 0;
+  const size_t gapBytes = first ? directoryRoomBytes(wanted) : 0;
+  const size_t itemBytes = needItems ? itemRoomBytes(capacity) : 0;
   StackEntry* room = nullptr;
   NameTable::Slot* indexRoom = nullptr;
-  // The items of a first WAD are in memory of the stack's own, given back
-  // when a merge moves them: in the arena they would stay there, unused.
-  // The merged directory's room is used only as far as the merge goes,
-  // and is left out of the huge pages.
-  if (merging && arena_->reserve(mergeRoomBytes(wanted), 0, indexRoomBytes(wanted))) {
-    indexRoom = static_cast<NameTable::Slot*>(arena_->take(slots * sizeof(NameTable::Slot)));
-    room = static_cast<StackEntry*>(arena_->take(wanted * sizeof(StackEntry)));
+  LumpEntry* gap = nullptr;
+  const size_t bytes = indexBytes + gapBytes + itemBytes;
+  if (arena_->reserve(bytes, bytes, indexBytes)) {
+    if (needIndex) indexRoom = static_cast<NameTable::Slot*>(arena_->take(indexBytes));
+    if (first) gap = static_cast<LumpEntry*>(arena_->take(gapBytes));
+    if (needItems) room = static_cast<StackEntry*>(arena_->take(itemBytes));
   }
-  if (room != nullptr && indexRoom != nullptr) {
+  if (indexRoom != nullptr) {
     // The index is cleared throughout and the items so far are copied at
-    // once: their pages are backed in two calls instead of a fault each,
-    // which took lumps-1x from 3.14 to 2.87 of cat's time.  The rest of the
-    // items' room is left to the merge, which may not reach its end.
+    // once: their pages are backed in one call each instead of a fault
+    // each, which took lumps-1x from 3.14 to 2.87 of cat's time.
     prefaultPages(indexRoom, slots * sizeof(NameTable::Slot));
-    prefaultPages(room, items.size() * sizeof(StackEntry));
+    indexRoom_ = indexRoom;
+    indexRoomCapacity_ = slots;
+    if (indexed_) itemsByName_.useRoom(indexRoom_, indexRoomCapacity_);
   }
+  if (!needItems) return;
   std::vector<StackEntry> owned;
-  if (room == nullptr || indexRoom == nullptr) {
+  if (room == nullptr) {
     owned.resize(wanted);
     room = owned.data();
-    indexRoom = nullptr;
+  } else if (first) {
+    // The first WAD fills `wanted` items at once; the room beyond is left
+    // to the merge, which may not reach its end.
+    adviseHugePages(room, wanted * sizeof(StackEntry));
+    prefaultPages(room, wanted * sizeof(StackEntry));
+    nextDirectory_ = gap;
+    nextDirectoryCapacity_ = wanted;
+  } else {
+    prefaultPages(room, items.size() * sizeof(StackEntry));
   }
   std::copy(items.begin(), items.end(), room);
   items = std::span<StackEntry>(room, items.size());
   itemRoom_ = room;
-  itemCapacity_ = wanted;
+  itemCapacity_ = owned.empty() ? capacity : wanted;
   ownedItems_.swap(owned);
-  indexRoom_ = indexRoom;
-  indexRoomCapacity_ = indexRoom == nullptr ? 0 : slots;
-  if (indexed_) itemsByName_.useRoom(indexRoom_, indexRoomCapacity_);
 }
 
 void WadStack::appendItem(const StackEntry& item) {

@@ -83,6 +83,8 @@ class WadStack {
   // Makes room for `wanted` items and, when `merging`, an index of as many
   // names.
   void makeRoom(size_t wanted, bool merging);
+  // The bytes of the block of a first WAD of `lumpCount` entries.
+  static size_t firstBlockBytes(size_t lumpCount);
   void appendItem(const StackEntry& item);
   uint32_t addLevelLumps(uint32_t* cursor, WadFile* wad, uint32_t at, const LevelGroup& replaced);
 
@@ -107,7 +109,11 @@ class WadStack {
   StackEntry* itemRoom_ = nullptr;
   size_t itemCapacity_ = 0;
   std::vector<StackEntry> ownedItems_;
-  // The room of the index, taken with the items' room, for when it is built.
+  // The room that the first WAD left behind its directory for the next
+  // one, nextDirectoryCapacity_ entries; null once taken.
+  LumpEntry* nextDirectory_ = nullptr;
+  size_t nextDirectoryCapacity_ = 0;
+  // The room of the index, taken with the merge's room, for when it is built.
   mutable NameTable::Slot* indexRoom_ = nullptr;
   mutable size_t indexRoomCapacity_ = 0;
   std::vector<std::unique_ptr<WadFile>> wads_;  // in the order added
