@@ -49,13 +49,15 @@ class NameTable {
     }
   };
 
-  /// The slots a table needs for `names` keys without growing: a third
-  /// more than the keys, so that a full table is three quarters used.  Not
-  /// a power of two: a big merge's table is mostly page faults and misses,
-  /// and two thirds of the slots (with the one-probe merge) took lumps-8x
-  /// from 4.08 to 3.92 of cat's time.
+  /// The slots a table needs for `names` keys without growing: a power of
+  /// two, at least twice the keys.  A fuller table's lookups more often
+  /// take a second probe, a branch that the data decides: at three quarters
+  /// full the sectors case, two flat lookups per sector, took 2.3 times as
+  /// long, and at half full 1.7 times.
   static size_t capacityFor(size_t names) {
-    return std::max<size_t>(16, names + names / 3 + 1);
+    size_t capacity = 16;
+    while (capacity < names * 2) capacity *= 2;
+    return capacity;
   }
 
   /// Makes room for `names` keys without growing.
@@ -75,7 +77,7 @@ class NameTable {
   /// The slot of `key`, or null.
   Slot* find(uint64_t key) {
     if (capacity_ == 0) return nullptr;
-    for (size_t i = home(key);; i = next(i)) {
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
       if (slots_[i].first == kFree) return nullptr;
       if (slots_[i].key() == key) return &slots_[i];
     }
@@ -91,11 +93,9 @@ class NameTable {
 
   /// The slot of `key`; a new one holds `first` (not kFree).
   Slot& insert(uint64_t key, uint32_t first, bool* inserted) {
-    if (used_ + 1 > capacity_ - capacity_ / 4) {
-      rehash(capacity_ == 0 ? 16 : capacity_ * 2, nullptr);
-    }
+    if ((used_ + 1) * 2 > capacity_) rehash(capacity_ == 0 ? 16 : capacity_ * 2, nullptr);
     size_t i = home(key);
-    for (; slots_[i].first != kFree; i = next(i)) {
+    for (; slots_[i].first != kFree; i = (i + 1) & mask_) {
       if (slots_[i].key() == key) {
         *inserted = false;
         return slots_[i];
@@ -113,15 +113,12 @@ class NameTable {
   // high bytes of the key: every bit must reach the top bits that pick the
   // slot.  The key is mixed with a secret of the process first, so that a
   // crafted directory cannot put thousands of names on one slot.
-  // The top bits pick the slot by a multiply, which spreads them over any
-  // capacity.
   size_t home(uint64_t key) const {
     uint64_t mixed = (key ^ seed_) * 0x9E3779B97F4A7C15ull;
     mixed ^= mixed >> 32;
     mixed *= 0xD6E8FEB86659FD93ull;
-    return static_cast<size_t>((static_cast<unsigned __int128>(mixed) * capacity_) >> 64);
+    return static_cast<size_t>(mixed >> shift_);
   }
-  size_t next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
 
   // Into `room` when given, else into memory of the table's own.
   void rehash(size_t capacity, Slot* room) {
@@ -140,6 +137,8 @@ class NameTable {
     }
     slots_ = room;
     capacity_ = capacity;
+    mask_ = capacity - 1;
+    shift_ = 64 - __builtin_ctzll(capacity);
     used_ = 0;
     bool inserted;
     for (size_t i = 0; i < oldCapacity; ++i) {
@@ -152,6 +151,8 @@ class NameTable {
   Slot* slots_ = nullptr;  // capacity_ slots: owned_'s, or a room the owner keeps
   size_t capacity_ = 0;
   std::vector<Slot> owned_;
+  size_t mask_ = 0;
+  int shift_ = 63;
   uint64_t seed_ = processSecret();
   size_t used_ = 0;
 };
