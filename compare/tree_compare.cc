@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compare/depth_first_rank.h"
 #include "compare/normalize.h"
 #include "render/classic_report.h"
 
@@ -235,26 +236,12 @@ bool walkBreadthFirst(const std::vector<Node>& nodes1, const std::vector<Node>& 
 }
 
 // Puts the differences of the breadth-first walk in depth-first order,
-// right before left, by each step's rank in that order.  Its steps come in
-// R, L pairs after their parent, so a step's subtree size sums backwards
-// and its rank follows forwards, both in linear time however deep the tree.
+// right before left.
 void sortDepthFirst(Scratch& work) {
   if (work.found.size() < 2) return;
   const uint32_t* const parent = work.parent.data();
-  const size_t count = work.parent.size();
-  work.order.assign(3 * count, 0);
-  uint32_t* const size = work.order.data();
-  uint32_t* const right = size + count;  // a step's R child, 0 for none
-  uint32_t* const rank = right + count;
-  for (size_t s = 1; s < count; s += 2) right[parent[s]] = static_cast<uint32_t>(s);
-  for (size_t s = count; s-- > 0;) {
-    size[s] = 1 + (right[s] != 0 ? size[right[s]] + size[right[s] + 1] : 0);
-  }
-  for (size_t s = 0; s < count; ++s) {
-    if (right[s] == 0) continue;
-    rank[right[s]] = rank[s] + 1;
-    rank[right[s] + 1] = rank[s] + 1 + size[right[s]];
-  }
+  const uint32_t* const rank =
+      depthFirstRanks(work.parent.size(), [parent](size_t s) { return parent[s]; }, &work.order);
   std::sort(work.found.begin(), work.found.end(),
             [rank](const Found& x, const Found& y) { return rank[x.step] < rank[y.step]; });
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "compare/depth_first_rank.h"
+
 namespace varnek::tree {
 namespace {
 
@@ -238,27 +240,12 @@ bool diffBreadthFirst(const Tree& tree1, const Tree& tree2, TreeDiff* diff) {
 }
 
 // Puts the differences of a breadth-first walk in depth-first order, right
-// before left, by each step's rank in that order.  Its steps come in R, L
-// pairs after their parent, so a step's subtree size sums backwards and its
-// rank follows forwards, both in linear time however deep the tree.
+// before left.
 void sortDepthFirst(TreeDiff* diff) {
   if (diff->differences.size() < 2) return;
   const std::vector<PathStep>& steps = diff->steps;
-  const size_t count = steps.size();
-  std::vector<uint32_t>& order = scratch.order;
-  order.assign(3 * count, 0);
-  uint32_t* const size = order.data();
-  uint32_t* const right = size + count;  // a step's R child, 0 for none
-  uint32_t* const rank = right + count;
-  for (size_t s = 1; s < count; s += 2) right[steps[s].parent] = static_cast<uint32_t>(s);
-  for (size_t s = count; s-- > 0;) {
-    size[s] = 1 + (right[s] != 0 ? size[right[s]] + size[right[s] + 1] : 0);
-  }
-  for (size_t s = 0; s < count; ++s) {
-    if (right[s] == 0) continue;
-    rank[right[s]] = rank[s] + 1;
-    rank[right[s] + 1] = rank[s] + 1 + size[right[s]];
-  }
+  const uint32_t* const rank =
+      depthFirstRanks(steps.size(), [&steps](size_t s) { return steps[s].parent; }, &scratch.order);
   std::sort(diff->differences.begin(), diff->differences.end(),
             [rank](const Difference& x, const Difference& y) { return rank[x.step] < rank[y.step]; });
 }
