@@ -5,13 +5,18 @@
 
 #include <new>
 
+// Where a thread's first processors can be chosen before it starts.
+#if defined(__linux__) && defined(__GLIBC__)
+#define VARNEK_PLACE_THREADS 1
+#endif
+
 namespace varnek {
 
 struct StartedThread {
   pthread_t id;
   void (*run)(void*) = nullptr;
   void* context = nullptr;
-#if defined(__linux__) && defined(__GLIBC__)
+#ifdef VARNEK_PLACE_THREADS
   cpu_set_t allowed;  // the caller's processors, given back once the thread runs
   bool placed = false;
 #endif
@@ -21,14 +26,14 @@ namespace {
 
 void* threadMain(void* started) {
   StartedThread* thread = static_cast<StartedThread*>(started);
-#if defined(__linux__) && defined(__GLIBC__)
+#ifdef VARNEK_PLACE_THREADS
   if (thread->placed) (void)pthread_setaffinity_np(pthread_self(), sizeof thread->allowed, &thread->allowed);
 #endif
   thread->run(thread->context);
   return nullptr;
 }
 
-#if defined(__linux__) && defined(__GLIBC__)
+#ifdef VARNEK_PLACE_THREADS
 // Linux puts a new thread on its creator's processor when the others look
 // busy, as idle virtual processors do to a guest whose hypervisor reports
 // them preempted; there it waits for the creator, still running, to use up
@@ -58,17 +63,16 @@ StartedThread* startThread(void (*run)(void* context), void* context) {
     delete thread;
     return nullptr;
   }
-  bool started = false;
-#if defined(__linux__) && defined(__GLIBC__)
+#ifdef VARNEK_PLACE_THREADS
   thread->placed = placeAway(&attr, thread);
-  started = pthread_create(&thread->id, &attr, threadMain, thread) == 0;
+#endif
+  bool started = pthread_create(&thread->id, &attr, threadMain, thread) == 0;
+#ifdef VARNEK_PLACE_THREADS
   if (!started && thread->placed) {
     // The processors may have been taken from the process meanwhile.
     thread->placed = false;
     started = pthread_create(&thread->id, nullptr, threadMain, thread) == 0;
   }
-#else
-  started = pthread_create(&thread->id, &attr, threadMain, thread) == 0;
 #endif
   pthread_attr_destroy(&attr);
   if (!started) {
