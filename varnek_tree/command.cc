@@ -5,6 +5,7 @@
 #include "varnek_tree/diff_command.h"
 #include "varnek_tree/draw_command.h"
 #include "varnek_tree/options.h"
+#include "varnek_tree/report_command.h"
 #include "varnek_tree/stats_command.h"
 
 #ifndef VARNEK_TREE_VERSION
@@ -29,8 +30,11 @@ std::string helpText() {
          "  or:  varnek-tree stats [OPTIONS] SET [SET2] [LEVEL...]\n"
          "  or:  varnek-tree stats [OPTIONS] --pairs=FILE\n"
          "  or:  varnek-tree draw [OPTIONS] SET [SET2] LEVEL -o FILE.svg\n"
+         "  or:  varnek-tree report [OPTIONS] SET1 SET2 [LEVEL...] -o DIR\n"
+         "  or:  varnek-tree report [OPTIONS] --pairs=FILE -o DIR\n"
          "Compare the BSP node trees of the levels of two sets of WAD files, measure\n"
-         "them (stats), or draw a level's partitions and the differing subtrees (draw).\n"
+         "them (stats), draw a level's partitions and the differing subtrees (draw),\n"
+         "or write the comparison as HTML pages to look at (report).\n"
          "\n"
          "A SET is one WAD file or several joined by '+', later ones merged over the\n"
          "earlier; a name without an extension gets '.wad'.  A LEVEL is a level name\n"
@@ -42,14 +46,16 @@ std::string helpText() {
          "                        set, as normal,gl\n"
          "      --format=FORMAT   text (default) or json (JSON Lines); for stats also csv\n"
          "  -j, --jobs=N          read and compare levels on N threads (default: stats\n"
-         "                        one per core, diff one per 8 MB of tree lumps, at\n"
-         "                        most one per core); the report is the same\n"
-         "      --pairs=FILE      diff, stats: take each line's SET1 SET2 [LEVEL...] of\n"
-         "                        FILE, as one batch\n"
-         "  -q, --quiet           diff: write no report; only the exit status tells\n"
+         "                        and report one per core, diff one per 8 MB of tree\n"
+         "                        lumps, at most one per core); the report is the same\n"
+         "      --pairs=FILE      diff, stats, report: take each line's SET1 SET2\n"
+         "                        [LEVEL...] of FILE, as one batch\n"
+         "  -q, --quiet           diff: write no report; only the exit status tells;\n"
+         "                        report: write no summary line\n"
          "      --color[=WHEN]    diff: colour the report: auto (default), always, never\n"
          "      --depth=N         draw: only the top N levels of the tree\n"
-         "  -o, --output=FILE     draw: the SVG file to write ('-': standard output)\n"
+         "  -o, --output=FILE     draw: the SVG file to write ('-': standard output);\n"
+         "                        report: the folder of the pages, made if need be\n"
          "      --help            show this help and exit\n"
          "      --version         show the version and exit\n"
          "\n"
@@ -94,6 +100,15 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
       case ParseOutcome::Version: writeOut(io, versionText()); return 0;
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runDraw(parsed.options, io);
+    }
+  }
+  if (std::strcmp(verb, "report") == 0) {
+    ParsedReport parsed = parseReportArguments(argc - 1, argv + 1);
+    switch (parsed.outcome) {
+      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
+      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::UsageError: return usageError(io, parsed.error);
+      case ParseOutcome::Run: return runReport(parsed.options, io);
     }
   }
   if (verb[0] == '-') return usageError(io, std::string("unrecognized option '") + verb + "'");

@@ -140,6 +140,51 @@ ParsedDraw parseDrawArguments(int argc, char** argv) {
   return parsed;
 }
 
+void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelGeometry& level, uint32_t depth,
+               render::Picture* picture) {
+  picture->level = result.level;
+  const tree::Tree& first = result.sides[0].tree;
+  picture->bounds = boundsOf(level, first);
+  for (const tree::GeometryLine& line : level.lines) {
+    picture->lines.push_back({pointOf(level.vertices[line.v1]), pointOf(level.vertices[line.v2]), line.twoSided});
+  }
+  for (int i = 0; i < setCount; ++i) picture->sets.push_back(result.sides[i].set);
+
+  if (setCount == 1) {
+    addPartitions(geometry::walkRegions(first, picture->bounds, depth, nullptr), render::PartitionLayer::Only,
+                  render::PartitionLayer::Only, true, picture);
+  } else {
+    picture->differences = result.diff.differences.size();
+    const tree::Tree& second = result.sides[1].tree;
+    std::vector<uint8_t> marks[2] = {std::vector<uint8_t>(first.nodes.size(), 0),
+                                     std::vector<uint8_t>(second.nodes.size(), 0)};
+    std::string path;
+    size_t letters = 0;
+    for (const tree::Difference& difference : result.diff.differences) {
+      if (!difference.a.isSubsector && difference.a.index < marks[0].size()) marks[0][difference.a.index] = 1;
+      if (!difference.b.isSubsector && difference.b.index < marks[1].size()) marks[1][difference.b.index] = 1;
+      if (picture->differing.size() >= kMostRegions || letters >= kMostPathLetters) {
+        picture->partial = true;
+        continue;
+      }
+      tree::pathOf(result.diff, difference.step, &path);
+      letters += path.size() + 1;
+      geometry::Polygon region;
+      if (geometry::regionOfPath(first, picture->bounds, path, &region)) {
+        picture->differing.push_back(std::move(region));
+      }
+    }
+    addPartitions(geometry::walkRegions(first, picture->bounds, depth, &marks[0]),
+                  render::PartitionLayer::First, render::PartitionLayer::Same, true, picture);
+    // The first build's partitions inside differing subtrees go on top of
+    // the grey ones, the second build's on top of those.
+    std::stable_partition(picture->partitions.begin(), picture->partitions.end(),
+                          [](const render::PicturePartition& p) { return p.layer == render::PartitionLayer::Same; });
+    addPartitions(geometry::walkRegions(second, picture->bounds, depth, &marks[1]),
+                  render::PartitionLayer::Second, render::PartitionLayer::Same, false, picture);
+  }
+}
+
 int runDraw(const DrawOptions& options, const Io& io) {
   std::string err;
   const int setCount = static_cast<int>(options.sets.size());
@@ -174,49 +219,13 @@ int runDraw(const DrawOptions& options, const Io& io) {
     return 2;
   }
 
-  render::Picture picture;
-  picture.level = options.level;
-  const tree::Tree& first = result.sides[0].tree;
-  picture.bounds = boundsOf(level, first);
-  for (const tree::GeometryLine& line : level.lines) {
-    picture.lines.push_back({pointOf(level.vertices[line.v1]), pointOf(level.vertices[line.v2]), line.twoSided});
-  }
-  for (int i = 0; i < setCount; ++i) picture.sets.push_back(result.sides[i].set);
-
   bool different = false;
-  if (setCount == 1) {
-    addPartitions(geometry::walkRegions(first, picture.bounds, options.depth, nullptr), render::PartitionLayer::Only,
-                  render::PartitionLayer::Only, true, &picture);
-  } else {
+  if (setCount == 2) {
     tree::decideLevel(&result);
     different = result.verdict == tree::Verdict::Different;
-    picture.differences = result.diff.differences.size();
-    const tree::Tree& second = result.sides[1].tree;
-    std::vector<uint8_t> marks[2] = {std::vector<uint8_t>(first.nodes.size(), 0),
-                                     std::vector<uint8_t>(second.nodes.size(), 0)};
-    std::string path;
-    size_t letters = 0;
-    for (const tree::Difference& difference : result.diff.differences) {
-      if (!difference.a.isSubsector && difference.a.index < marks[0].size()) marks[0][difference.a.index] = 1;
-      if (!difference.b.isSubsector && difference.b.index < marks[1].size()) marks[1][difference.b.index] = 1;
-      if (picture.differing.size() >= kMostRegions || letters >= kMostPathLetters) {
-        picture.partial = true;
-        continue;
-      }
-      tree::pathOf(result.diff, difference.step, &path);
-      letters += path.size() + 1;
-      geometry::Polygon region;
-      if (geometry::regionOfPath(first, picture.bounds, path, &region)) picture.differing.push_back(std::move(region));
-    }
-    addPartitions(geometry::walkRegions(first, picture.bounds, options.depth, &marks[0]),
-                  render::PartitionLayer::First, render::PartitionLayer::Same, true, &picture);
-    // The first build's partitions inside differing subtrees go on top of
-    // the grey ones, the second build's on top of those.
-    std::stable_partition(picture.partitions.begin(), picture.partitions.end(),
-                          [](const render::PicturePartition& p) { return p.layer == render::PartitionLayer::Same; });
-    addPartitions(geometry::walkRegions(second, picture.bounds, options.depth, &marks[1]),
-                  render::PartitionLayer::Second, render::PartitionLayer::Same, false, &picture);
   }
+  render::Picture picture;
+  drawLevel(result, setCount, level, options.depth, &picture);
   std::string svg;
   render::writeSvg(picture, &svg);
   if (!writeFile(options.output, svg, io)) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "compare/level_result.h"
+#include "render/svg_picture.h"
+#include "tree/level_geometry.h"
 #include "tree/load_tree.h"
 #include "varnek_tree/io.h"
 #include "varnek_tree/options.h"
@@ -32,6 +35,13 @@ struct ParsedDraw {
 /// does: two operands are SET and LEVEL, three SET, SET2 and LEVEL; -o is
 /// required.
 ParsedDraw parseDrawArguments(int argc, char** argv);
+
+/// The picture of `result`'s level, with its lines from `level` and the
+/// partitions of the top `depth` levels: of its one tree when `setCount` is
+/// 1; of both, with the subtrees that differ filled, when it is 2 (the
+/// level decided already, its sides Ok).
+void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelGeometry& level, uint32_t depth,
+               render::Picture* picture);
 
 /// Returns 0 when the picture is written and the trees (with two sets) are
 /// the same, 1 when they differ, 2 on trouble (a set that does not open, the

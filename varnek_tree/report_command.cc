@@ -1,0 +1,400 @@
+#include "varnek_tree/report_command.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "compare/level_result.h"
+#include "render/html_report.h"
+#include "render/out_buffer.h"
+#include "render/stats_report.h"
+#include "render/svg_picture.h"
+#include "render/tree_report.h"
+#include "tree/level_geometry.h"
+#include "tree/tree_stats.h"
+#include "varnek_tree/draw_command.h"
+#include "varnek_tree/level_sides.h"
+#include "varnek_tree/option_errors.h"
+#include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/output_files.h"
+#include "varnek_tree/pairs_file.h"
+#include "varnek_tree/progress_bar.h"
+
+namespace varnek::cli {
+namespace {
+
+enum LongOnly : int { kTree = 256, kHelp, kVersion, kPairs };
+
+const option kOptions[] = {
+    {"tree", required_argument, nullptr, kTree},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"pairs", required_argument, nullptr, kPairs},
+    {"output", required_argument, nullptr, 'o'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+ParsedReport usageError(std::string message) {
+  ParsedReport result;
+  result.error = std::move(message);
+  return result;
+}
+
+ParsedReport invalidArgument(const char* value, int option, const char* valid) {
+  return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
+                    "' (valid: " + valid + ")");
+}
+
+}  // namespace
+
+ParsedReport parseReportArguments(int argc, char** argv) {
+  ParsedReport parsed;
+  ReportOptions& options = parsed.options;
+  optind = 0;  // GNU getopt starts afresh
+  opterr = 0;
+  for (;;) {
+    int value = getopt_long(argc, argv, ":j:o:q", kOptions, nullptr);
+    if (value == -1) break;
+    switch (value) {
+      case kTree:
+        if (!parseTreeKinds(optarg, options.trees)) {
+          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
+        }
+        break;
+      case 'j':
+        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
+        break;
+      case 'o':
+        if (optarg[0] == '\0') return usageError("-o takes a folder, not an empty name");
+        options.output = optarg;
+        break;
+      case 'q': options.quiet = true; break;
+      case kPairs: options.pairs = optarg; break;
+      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
+      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
+      default:
+        return usageError(optionErrorMessage(kOptions, value, argc, argv));
+    }
+  }
+  const int operands = argc - optind;
+  if (!options.pairs.empty()) {
+    if (operands != 0) return usageError("--pairs takes no SET or LEVEL operands");
+  } else {
+    if (operands < 2) return usageError(operands == 0 ? "missing SET1 and SET2" : "missing SET2");
+    options.sets[0] = argv[optind];
+    options.sets[1] = argv[optind + 1];
+    for (int i = optind + 2; i < argc; ++i) {
+      LevelSelector selector;
+      std::string error;
+      if (!parseLevelSelector(argv[i], &selector, &error)) return usageError(error);
+      options.levels.push_back(std::move(selector));
+    }
+  }
+  if (options.output.empty()) return usageError("missing -o DIR");
+  parsed.outcome = ParseOutcome::Run;
+  return parsed;
+}
+
+namespace {
+
+// The most bytes of a page's list of differences: about 60,000
+// differences.  A hostile pair of trees may differ in millions of places,
+// and a page is held whole until it is written.
+constexpr size_t kMostDifferenceBytes = size_t{8} << 20;
+
+// One pair of a chunk, open while the chunk runs.
+struct OpenPair {
+  OpenedSet sets[2];
+  std::vector<std::string> names;
+  uint64_t tag = 0;  // the --pairs file's line, or 0
+};
+
+// One level in flight: its row and page made on a worker, the row handed
+// to the index in order.
+struct Slot {
+  render::ReportRow row;
+  std::string err;  // the level's findings, for standard error
+  bool written = true;
+};
+
+struct Run {
+  const ReportOptions* options;
+  const Io* io;
+  ProgressBar progress;
+  render::ReportIndex index;
+  std::vector<Slot> slots;
+  unsigned jobs = 1;
+  size_t done = 0;  // levels, over every pair
+  bool trouble = false;
+  std::unique_ptr<OpenPair> opened;  // the command line's sets, opened once
+};
+
+std::string inFolder(const std::string& folder, const std::string& name, PathSyntax syntax) {
+  const char separator = syntax == PathSyntax::Windows ? '\\' : '/';
+  const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == separator);
+  return ends ? folder + name : folder + separator + name;
+}
+
+// An OutBuffer's flush for the list of differences: keeps the first
+// kMostDifferenceBytes, cut after a whole difference, and counts the
+// differences left out (three lines each).
+struct DifferenceList {
+  std::string kept;
+  uint64_t leftOutLines = 0;
+  bool full = false;
+};
+
+void keepDifferences(void* context, const char* data, size_t size) {
+  auto* list = static_cast<DifferenceList*>(context);
+  if (!list->full && list->kept.size() + size <= kMostDifferenceBytes) {
+    list->kept.append(data, size);
+    return;
+  }
+  list->full = true;
+  list->leftOutLines += static_cast<uint64_t>(std::count(data, data + size, '\n'));
+}
+
+// The row's side for `read`, its stats with the level's lines of `set`,
+// read into `geometry` (`lines` tells whether they were); the reader's
+// findings on the lines go to `lineFindings`.
+void fillSide(const tree::SideResult& read, const OpenedSet& set, const std::string& name,
+              tree::LevelGeometry* geometry, bool* lines, tree::Findings* lineFindings, render::ReportSide* side) {
+  side->set = read.set;
+  side->status = read.status;
+  side->findings = read.findings.size();
+  side->stats = tree::TreeStats{};
+  *lines = false;
+  if (read.status != tree::SideStatus::Ok) return;
+  const tree::LevelRef* ref = tree::findLevel(set.levels, name);
+  *lines = ref != nullptr && tree::readLevelGeometry(*ref, geometry, lineFindings);
+  side->stats = tree::computeTreeStats(read.tree, *lines ? geometry : nullptr);
+}
+
+// Compares the levels of pairs[first] .. pairs[first + count - 1] and
+// writes their pages; `tagged` in a run of --pairs.
+void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, Run* run) {
+  const Io& io = *run->io;
+  const ReportOptions& options = *run->options;
+  std::vector<std::unique_ptr<OpenPair>> open;
+  struct Item {
+    size_t pair;   // in `open`
+    size_t level;  // in its names
+  };
+  std::vector<Item> items;
+  for (size_t k = first; k < first + count; ++k) {
+    std::unique_ptr<OpenPair> pair = std::move(run->opened);
+    std::string err;
+    bool opened = true;
+    if (pair == nullptr) {
+      pair = std::make_unique<OpenPair>();
+      for (int i = 0; i < 2; ++i) opened = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && opened;
+    }
+    pair->tag = tagged ? pairs[k].line : 0;
+    if (!opened) {
+      clearProgress(&run->progress);
+      writeErr(io, err);
+      run->trouble = true;
+      continue;
+    }
+    for (OpenedSet& set : pair->sets) indexSet(&set, &err);
+    if (!pickLevels(pairs[k].levels, pair->sets[0].levels, pair->sets[0].set.displayName, &pair->names, &err)) {
+      run->trouble = true;
+    }
+    if (!err.empty()) clearProgress(&run->progress);
+    writeErr(io, err);
+    for (size_t level = 0; level < pair->names.size(); ++level) items.push_back(Item{open.size(), level});
+    open.push_back(std::move(pair));
+  }
+  const size_t rowsBefore = run->index.rows.size();
+
+  auto work = [&](size_t s, size_t k) {
+    thread_local tree::LevelResult result;
+    thread_local tree::LevelGeometry geometry[2];
+    Slot& slot = run->slots[s];
+    const OpenPair& pair = *open[items[k].pair];
+    const std::string& name = pair.names[items[k].level];
+    result.level = name;
+    for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], &result.sides[i]);
+    tree::decideLevel(&result);
+    slot.err.clear();
+    render::writeFindingsText(kProgram, result, &slot.err);
+
+    render::ReportRow& row = slot.row;
+    row = render::ReportRow{};
+    row.pair = pair.tag;
+    row.level = name;
+    row.page = render::pageFileName(rowsBefore + k + 1, name);
+    row.verdict = result.verdict;
+    row.differences = result.diff.differences.size();
+    bool lines[2];
+    tree::Findings lineFindings[2];
+    for (int i = 0; i < 2; ++i) {
+      fillSide(result.sides[i], pair.sets[i], name, &geometry[i], &lines[i], &lineFindings[i], &row.sides[i]);
+      for (const tree::Finding& finding : lineFindings[i]) appendFindingLine(result.sides[i].set, finding, &slot.err);
+    }
+
+    render::LevelPage page;
+    page.row = &row;
+    if (!tree::isTrouble(result.verdict) && lines[0]) {
+      render::Picture picture;
+      drawLevel(result, 2, geometry[0], UINT32_MAX, &picture);
+      render::writeSvg(picture, &page.picture);
+      const render::PictureFrame frame = render::frameOf(picture.bounds);
+      page.pictureWidth = frame.width;
+      page.pictureHeight = frame.height;
+    }
+    DifferenceList list;
+    render::OutBuffer differences;
+    differences.flush = keepDifferences;
+    differences.context = &list;
+    differences.threshold = size_t{64} << 10;
+    render::writeLevelText(result, render::TextStyle{}, &differences);
+    render::flushAll(&differences);
+    page.differences = std::move(list.kept);
+    page.differencesLeftOut = list.leftOutLines / 3;
+
+    render::LevelStats stats;
+    stats.level = name;
+    for (const render::ReportSide& side : row.sides) stats.sides.push_back({side.set, side.status, side.stats});
+    render::OutBuffer statsText;
+    render::writeStatsText(stats, true, &statsText);
+    page.stats = std::move(statsText.text);
+    for (int i = 0; i < 2; ++i) {
+      for (const tree::Findings* findings : {&result.sides[i].findings, &lineFindings[i]}) {
+        for (const tree::Finding& finding : *findings) {
+          page.findings.push_back(result.sides[i].set + ": " +
+                                  (finding.severity == tree::Severity::Warning ? "warning: " : "") + finding.message);
+        }
+      }
+    }
+    std::string html;
+    render::writeLevelHtml(page, &html);
+    std::string why;
+    slot.written = writeFileReplacing(inFolder(options.output, row.page, io.syntax), html, &why);
+    if (!slot.written) {
+      slot.err += std::string(kProgram) + ": ";
+      render::appendPrintable(inFolder(options.output, row.page, io.syntax), &slot.err);
+      slot.err += ": cannot write the page: " + why + "\n";
+    }
+  };
+  auto emit = [&](size_t s, size_t) {
+    Slot& slot = run->slots[s];
+    tree::countVerdict(slot.row.verdict, slot.row.differences, &run->index.summary);
+    if (!slot.err.empty()) {
+      clearProgress(&run->progress);
+      writeErr(io, slot.err);
+    }
+    run->trouble = run->trouble || !slot.written;
+    run->index.rows.push_back(std::move(slot.row));
+    showProgress(&run->progress, ++run->done, steadySeconds());
+  };
+  runOrdered(items.size(), run->jobs, work, emit);
+}
+
+// Every file the run reads: the --pairs file and the files of every set.
+std::vector<std::string> inputsOf(const ReportOptions& options, const std::vector<PairLine>& pairs,
+                                  PathSyntax syntax) {
+  std::vector<std::string> inputs;
+  if (!options.pairs.empty()) inputs.push_back(options.pairs);
+  for (const PairLine& pair : pairs) {
+    for (const std::string& set : pair.sets) {
+      for (std::string& file : filesOfSpec(set, syntax)) inputs.push_back(std::move(file));
+    }
+  }
+  return inputs;
+}
+
+}  // namespace
+
+int runReport(const ReportOptions& options, const Io& io) {
+  std::vector<PairLine> pairs;
+  std::unique_ptr<OpenPair> opened;
+  if (options.pairs.empty()) {
+    PairLine pair;
+    pair.sets[0] = options.sets[0];
+    pair.sets[1] = options.sets[1];
+    pair.levels = options.levels;
+    // The command line's sets: a set that does not open ends the run at once.
+    std::string err;
+    opened = std::make_unique<OpenPair>();
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) ok = openSet(pair.sets[i], io.syntax, &opened->sets[i], &err) && ok;
+    if (!ok) {
+      writeErr(io, err);
+      return 2;
+    }
+    pairs.push_back(std::move(pair));
+  } else {
+    std::string err;
+    if (!readPairsFile(options.pairs, &pairs, &err)) {
+      writeErr(io, err);
+      return 2;
+    }
+  }
+  {
+    std::string err, why;
+    if (!outputFolderSpares(options.output, inputsOf(options, pairs, io.syntax), io.syntax, &err)) {
+      writeErr(io, err);
+      return 2;
+    }
+    if (!makeFolder(options.output, &why)) {
+      err = std::string(kProgram) + ": ";
+      render::appendPrintable(options.output, &err);
+      writeErr(io, err + ": cannot make the folder: " + why + "\n");
+      return 2;
+    }
+  }
+
+  Run run;
+  run.options = &options;
+  run.io = &io;
+  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
+  run.slots.resize(orderedSlots(run.jobs));
+  run.opened = std::move(opened);
+  run.index.pairs = options.pairs;
+  if (options.pairs.empty()) {
+    for (int i = 0; i < 2; ++i) run.index.sets[i] = run.opened->sets[i].set.displayName;
+  }
+  size_t total = 0;
+  if (io.errIsTerminal) {
+    for (const PairLine& pair : pairs) total += countPickedLevels(pair.sets[0], pair.levels, io.syntax);
+  }
+  startProgress(&run.progress, io, total, steadySeconds());
+  // Pairs whose sets are open at once, as for diff.
+  constexpr size_t kPairsAtOnce = 32;
+  for (size_t first = 0; first < pairs.size(); first += kPairsAtOnce) {
+    runChunk(pairs, first, std::min(kPairsAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
+  }
+
+  std::string html;
+  render::writeIndexHtml(run.index, &html);
+  const std::string index = inFolder(options.output, "index.html", io.syntax);
+  std::string why;
+  clearProgress(&run.progress);
+  if (!writeFileReplacing(index, html, &why)) {
+    std::string err = std::string(kProgram) + ": ";
+    render::appendPrintable(index, &err);
+    writeErr(io, err + ": cannot write the index: " + why + "\n");
+    return 2;
+  }
+  if (!options.quiet) {
+    render::OutBuffer summary;
+    render::writeSummaryText(run.index.summary, render::TextStyle{}, &summary);
+    summary.text.pop_back();
+    summary.text += "; report in ";
+    render::appendPrintable(index, &summary.text);
+    summary.text += '\n';
+    if (!writeOut(io, summary.text)) {
+      writeErr(io, std::string(kProgram) + ": write error on standard output\n");
+      return 2;
+    }
+  }
+  if (run.trouble || run.index.summary.trouble != 0) return 2;
+  return run.index.summary.different != 0 ? 1 : 0;
+}
+
+}  // namespace varnek::cli
