@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -530,6 +533,219 @@ TEST_F(TreeViews, DeepTreesThatDifferEverywhereAreDrawnCutShort) {
   const std::string svg = readFile(dir.file("deep.svg"));
   EXPECT_NE(svg.find(": 8000 differences (cut short: the tree is too large to draw whole)<"), std::string::npos)
       << svg.substr(svg.size() - 600);
+}
+
+// ---- Reports --------------------------------------------------------------
+
+// The files of a folder, hidden ones too, sorted.
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string decodeBase64(const std::string& text) {
+  std::string bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '=' || at == nullptr) break;
+    bits = bits << 6 | static_cast<uint32_t>(at - digits);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  return bytes;
+}
+
+// The SVG document of a level page's picture.
+std::string pictureOf(const std::string& page) {
+  const std::string start = "class=\"picture\"";
+  const std::string data = "src=\"data:image/svg+xml;base64,";
+  const size_t at = page.find(data, page.find(start));
+  if (page.find(start) == std::string::npos || at == std::string::npos) return "";
+  const size_t from = at + data.size();
+  return decodeBase64(page.substr(from, page.find('"', from) - from));
+}
+
+void expectWellFormedHtml(const std::string& path) {
+  ProcessResult xml = runProcess({"/usr/bin/xmllint", "--html", "--noout", path});
+  EXPECT_EQ(xml.exitStatus, 0) << path;
+  EXPECT_EQ(xml.err, "") << path;
+}
+
+TEST_F(TreeViews, ReportWritesAnIndexAndAPageForEachLevelWithWhatDiffStatsAndDrawSay) {
+  const std::string first = write("room1.wad", {{"MAP01", roomLevel(128)}, {"MAP02", chainLevel(3)}});
+  const std::string second = write("room2.wad", {{"MAP01", roomLevel(100)}, {"MAP02", chainLevel(3)}});
+  const std::string out = dir.file("report");
+  ProcessResult report = run({"report", first, second, "-o", out});
+  ASSERT_EQ(report.exitStatus, 1) << report.err;
+  EXPECT_EQ(report.out, "2 levels: 1 same, 1 different, 0 trouble; 1 difference; report in " + out + "/index.html\n");
+  EXPECT_EQ(report.err, "");
+  ASSERT_EQ(filesIn(out), (std::vector<std::string>{"001-MAP01.html", "002-MAP02.html", "index.html"}));
+  for (const std::string& name : filesIn(out)) expectWellFormedHtml(out + "/" + name);
+
+  const std::string page = readFile(out + "/001-MAP01.html");
+  ProcessResult diff = run({"diff", first, second, "MAP01"});
+  const std::string level = diff.out.substr(0, diff.out.rfind("1 level:"));
+  EXPECT_NE(page.find("<pre id=\"differences\">" + level + "</pre>"), std::string::npos) << page;
+  ProcessResult stats = run({"stats", first, second, "MAP01"});
+  EXPECT_NE(page.find("<pre id=\"stats\">" + stats.out + "</pre>"), std::string::npos);
+  ProcessResult drawn = run({"draw", first, second, "MAP01", "-o", "-"});
+  ASSERT_EQ(drawn.exitStatus, 1);
+  EXPECT_EQ(pictureOf(page), drawn.out);
+  EXPECT_EQ(pictureOf(readFile(out + "/002-MAP02.html")), run({"draw", first, second, "MAP02", "-o", "-"}).out);
+
+  const std::string index = readFile(out + "/index.html");
+  EXPECT_NE(index.find("<tr data-row=\"0\"><td class=\"name\"><a href=\"001-MAP01.html\">MAP01</a></td>"
+                       "<td class=\"name different\" data-v=\"1\">different</td><td data-v=\"1\">1</td>"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(index.find("<tr data-row=\"1\"><td class=\"name\"><a href=\"002-MAP02.html\">MAP02</a></td>"
+                       "<td class=\"name same\" data-v=\"0\">same</td><td data-v=\"0\">0</td>"),
+            std::string::npos);
+  // Nothing is fetched: every src is a data: URL, every link a page of the
+  // folder; no style sheet, font or script is named.
+  for (const std::string& name : filesIn(out)) {
+    const std::string text = readFile(out + "/" + name);
+    for (const char* attribute : {" src=\"", " href=\""}) {
+      for (size_t at = text.find(attribute); at != std::string::npos; at = text.find(attribute, at + 1)) {
+        const size_t from = at + std::strlen(attribute);
+        const std::string value = text.substr(from, text.find('"', from) - from);
+        if (attribute[1] == 's') {
+          EXPECT_EQ(value.rfind("data:image/svg+xml;base64,", 0), 0u) << name;
+        } else {
+          EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + value)) << name << ": " << value;
+        }
+      }
+    }
+    for (const char* outside : {"http:", "https:", "<link", "url(", "@import", "@font-face", "<iframe"}) {
+      EXPECT_EQ(text.find(outside), std::string::npos) << name << ": " << outside;
+    }
+  }
+
+  // A level missing from one set: trouble, its row and a page that says so.
+  ProcessResult trouble = run({"report", "-q", a, b, "--output=" + dir.file("trouble")});
+  EXPECT_EQ(trouble.exitStatus, 2);
+  EXPECT_EQ(trouble.out, "");
+  EXPECT_EQ(trouble.err, "varnek-tree: b.wad: MAP02: no level MAP02\n");
+  EXPECT_NE(readFile(dir.file("trouble/index.html")).find("<a href=\"002-MAP02.html\">MAP02</a></td>"
+                                                          "<td class=\"name trouble\" data-v=\"2\">missing</td>"),
+            std::string::npos);
+  EXPECT_NE(readFile(dir.file("trouble/002-MAP02.html")).find("<p>No picture: a tree was not read.</p>"),
+            std::string::npos);
+}
+
+TEST_F(TreeViews, ReportIsTheSameBytesForAnyJobsAndEveryRun) {
+  std::vector<std::pair<std::string, TestLevel>> first, second;
+  for (uint16_t k = 1; k <= 40; ++k) {
+    const std::string name = "MAP" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+    first.push_back({name, chainLevel(static_cast<uint16_t>(1 + (k * 37) % 300))});
+    second.push_back({name, chainLevel(static_cast<uint16_t>(1 + (k * 37) % 300 + (k % 3 == 0)))});
+  }
+  const std::string many1 = write("many1.wad", first);
+  const std::string many2 = write("many2.wad", second);
+  const std::string list = dir.file("pairs.txt");
+  {
+    std::ofstream out(list);
+    for (const auto& [name, level] : first) out << many1 << " " << many2 << " " << name << "\n";
+    out << many2 << " " << many1 << "\n";
+  }
+  for (const std::vector<std::string>& operands : {std::vector<std::string>{many1, many2},
+                                                    std::vector<std::string>{"--pairs", list}}) {
+    std::vector<std::vector<std::string>> runs;
+    const std::string kind = operands[0] == "--pairs" ? "pairs" : "sets";
+    for (const char* jobs : {"--jobs=1", "--jobs=8", "-j8"}) {
+      const std::string out = dir.file(kind + std::to_string(runs.size()));
+      std::vector<std::string> arguments{"report", jobs, "-o", out};
+      arguments.insert(arguments.end(), operands.begin(), operands.end());
+      ProcessResult report = run(arguments);
+      ASSERT_EQ(report.exitStatus, 1) << report.err;
+      std::vector<std::string> files;
+      for (const std::string& name : filesIn(out)) files.push_back(name + "\n" + readFile(out + "/" + name));
+      runs.push_back(std::move(files));
+    }
+    ASSERT_EQ(runs[0].size(), operands[0] == "--pairs" ? 81u : 41u);
+    EXPECT_TRUE(runs[1] == runs[0]) << operands[0];
+    EXPECT_TRUE(runs[2] == runs[0]) << operands[0];
+  }
+  // The pairs' rows tell their line and sets.
+  const std::string index = readFile(dir.file("pairs0/index.html"));
+  EXPECT_NE(index.find("<tr data-row=\"40\"><td data-v=\"41\">41</td><td class=\"name\"><a href=\"041-MAP01.html\">"
+                       "MAP01</a></td><td class=\"name\">many2.wad</td><td class=\"name\">many1.wad</td>"),
+            std::string::npos);
+}
+
+TEST_F(TreeViews, ReportNeverWritesOverAnInput) {
+  const std::string before = readFile(a);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"report", a, b, "-o", a}, a + ": is an input: " + a},
+      {{"report", a, b, "-o", dir.path()}, dir.path() + ": holds an input: " + a},
+      {{"report", a, b, "-o", dir.path() + "/."}, dir.path() + "/.: holds an input: " + a},
+      {{"report", a, b, "-o", dir.file("none/deeper")}, dir.file("none/deeper") + ": cannot make the folder: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2) << c.error;
+    std::string wanted = "varnek-tree: " + c.error;
+    if (c.error.find("input") != std::string::npos) wanted += "; the report goes into a folder of its own";
+    EXPECT_EQ(result.err, wanted + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(readFile(a), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("index.html")));
+  // The --pairs file is an input too.
+  std::filesystem::create_directory(dir.file("lists"));
+  std::ofstream(dir.file("lists/pairs.txt")) << a << " " << b << "\n";
+  ProcessResult pairs = run({"report", "--pairs", dir.file("lists/pairs.txt"), "-o", dir.file("lists")});
+  EXPECT_EQ(pairs.exitStatus, 2);
+  EXPECT_EQ(pairs.err, "varnek-tree: " + dir.file("lists") + ": holds an input: " + dir.file("lists/pairs.txt") +
+                           "; the report goes into a folder of its own\n");
+  // A file there of another kind.
+  std::ofstream(dir.file("plain.txt")) << "text";
+  ProcessResult plain = run({"report", a, a, "-o", dir.file("plain.txt")});
+  EXPECT_EQ(plain.exitStatus, 2);
+  EXPECT_EQ(plain.err, "varnek-tree: " + dir.file("plain.txt") + ": cannot make the folder: not a folder\n");
+
+  // A page already there is replaced, not written through: a link at
+  // index.html leaves the file it names alone.
+  const std::string out = dir.file("again");
+  std::filesystem::create_directory(out);
+  std::ofstream(dir.file("kept.txt")) << "kept";
+  std::filesystem::create_symlink(dir.file("kept.txt"), out + "/index.html");
+  ProcessResult again = run({"report", a, a, "-o", out});
+  EXPECT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_EQ(readFile(dir.file("kept.txt")), "kept");
+  EXPECT_FALSE(std::filesystem::is_symlink(out + "/index.html"));
+  EXPECT_EQ(readFile(out + "/index.html").rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"001-MAP01.html", "002-MAP02.html", "index.html"}));
+}
+
+TEST_F(TreeViews, ReportUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"report", "a", "b"}, "missing -o DIR"},
+      {{"report", "a", "-o", "d"}, "missing SET2"},
+      {{"report", "--pairs", "p.txt", "a", "-o", "d"}, "--pairs takes no SET or LEVEL operands"},
+      {{"report", "a", "b", "-o", ""}, "-o takes a folder, not an empty name"},
+      {{"report", "--jobs=999", "a", "b", "-o", "d"}, "invalid argument '999' for '--jobs' (valid: 1 to 256)"},
+      {{"report", "--format=json", "a", "b", "-o", "d"}, "unrecognized option '--format=json'"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2) << c.error;
+    EXPECT_EQ(result.err, "varnek-tree: " + std::string(c.error) + "\nTry 'varnek-tree --help' for more information.\n");
+  }
 }
 
 // The nodes of a real tree: freedoom2 MAP01 as Freedoom ships it.

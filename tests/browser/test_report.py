@@ -226,6 +226,10 @@ def test_names_from_wads_and_the_command_line_show_as_text(varnek_tree, tmp_path
            "table", "thead", "tbody", "tr", "th", "td", "pre", "script"}
     against = HOSTILE_FILE + " against " + HOSTILE_OTHER
     for name in pages:
+        # Well formed for a real HTML parser too.
+        checked = subprocess.run(["/usr/bin/xmllint", "--html", "--noout", str(folder / name)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        assert (checked.returncode, checked.stderr) == (0, b""), name
         page.open((folder / name).as_uri())
         assert set(page.evaluate(tags)) <= own, name
         # The page's own script alone, in the index only.

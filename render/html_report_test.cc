@@ -1,0 +1,92 @@
+#include "render/html_report.h"
+
+#include <gtest/gtest.h>
+
+namespace varnek::render {
+namespace {
+
+TEST(HtmlReport, TextIsEscapedAndControlBytesShowAsQuestionMarks) {
+  struct Case {
+    std::string text;
+    const char* html;
+  } cases[] = {
+      {"MAP01", "MAP01"},
+      {"<script>", "&lt;script&gt;"},
+      {"a\"b&c'd", "a&quot;b&amp;c&#39;d"},
+      {std::string("e\x1b[2J\x7f\xc3\xa9\n", 9), "e?[2J????"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    appendHtmlText(c.text, &out);
+    EXPECT_EQ(out, c.html) << c.text;
+  }
+  std::string lines;
+  appendHtmlLines("a<\nb\r\n", &lines);
+  EXPECT_EQ(lines, "a&lt;\nb?\n");
+}
+
+TEST(HtmlReport, PageNamesAreNumberedAndKeepOnlySafeCharacters) {
+  EXPECT_EQ(pageFileName(1, "MAP01"), "001-MAP01.html");
+  EXPECT_EQ(pageFileName(1234, "E1M1"), "1234-E1M1.html");
+  EXPECT_EQ(pageFileName(7, "../<B>X\\"), "007-____B_X_.html");
+  EXPECT_EQ(pageFileName(8, "A-B_c"), "008-A-B_c.html");
+}
+
+ReportRow hostileRow() {
+  ReportRow row;
+  row.level = "<B>\"'&";
+  row.page = pageFileName(1, row.level);
+  row.verdict = tree::Verdict::Different;
+  row.differences = 3;
+  row.sides[0].set = "<i>a.wad";
+  row.sides[1].set = "b\".wad";
+  row.sides[0].status = row.sides[1].status = tree::SideStatus::Ok;
+  return row;
+}
+
+// No byte of a name reaches the markup unescaped: the only '<' of the
+// pages are their own tags, the only quotes their own attributes.
+TEST(HtmlReport, NamesNeverBecomeMarkup) {
+  ReportIndex index;
+  index.sets[0] = "<i>a.wad";
+  index.sets[1] = "b\".wad";
+  index.rows.push_back(hostileRow());
+  std::string html;
+  writeIndexHtml(index, &html);
+  EXPECT_EQ(html.find("<i>"), std::string::npos);
+  EXPECT_EQ(html.find("<B>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>&lt;i&gt;a.wad against b&quot;.wad</h1>"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"001-_B____.html\">&lt;B&gt;&quot;&#39;&amp;</a>"), std::string::npos);
+
+  LevelPage page;
+  const ReportRow row = hostileRow();
+  page.row = &row;
+  page.differences = "</pre><script>";
+  page.findings.push_back("b\".wad: <b>odd</b>");
+  std::string level;
+  writeLevelHtml(page, &level);
+  EXPECT_EQ(level.find("<script"), std::string::npos);
+  EXPECT_EQ(level.find("<b>"), std::string::npos);
+  EXPECT_NE(level.find("<pre id=\"differences\">&lt;/pre&gt;&lt;script&gt;</pre>"), std::string::npos);
+  EXPECT_NE(level.find("<li>b&quot;.wad: &lt;b&gt;odd&lt;/b&gt;</li>"), std::string::npos);
+}
+
+TEST(HtmlReport, PicturesAreBase64DataUrls) {
+  const ReportRow row = hostileRow();
+  for (const auto& [svg, encoded] : {std::pair<std::string, std::string>{"<svg/>", "PHN2Zy8+"},
+                                     {"<svg />", "PHN2ZyAvPg=="},
+                                     {"<svg  />", "PHN2ZyAgLz4="}}) {
+    LevelPage page;
+    page.row = &row;
+    page.picture = svg;
+    page.pictureWidth = 320;
+    page.pictureHeight = 200;
+    std::string html;
+    writeLevelHtml(page, &html);
+    EXPECT_NE(html.find("width=\"320.00\" height=\"200.00\""), std::string::npos);
+    EXPECT_NE(html.find("src=\"data:image/svg+xml;base64," + encoded + "\">"), std::string::npos) << svg;
+  }
+}
+
+}  // namespace
+}  // namespace varnek::render
