@@ -116,9 +116,11 @@ void chainEnds(const std::vector<TreeSubsector>& subsectors, std::vector<TreeSeg
   }
 }
 
-void decodeNodes(const Layout& layout, ByteSpan records, std::vector<TreeNode>* nodes) {
+void decodeNodes(const Layout& layout, ByteSpan records, std::vector<TreeNode>* nodes,
+                 std::vector<NodeBoxes>* boxes) {
   const size_t size = layout.fixedNodes ? 40 : 32;
   const size_t count = nodes->size();
+  boxes->resize(count);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = records.data() + i * size;
     TreeNode& node = (*nodes)[i];
@@ -135,7 +137,7 @@ void decodeNodes(const Layout& layout, ByteSpan records, std::vector<TreeNode>* 
       node.dy = fixedFromInt(readI16(p + 6));
       p += 8;
     }
-    // p .. p + 15 are the children's bounding boxes, not kept.
+    decodeNodeBoxes(p, &(*boxes)[i]);
     node.child[0] = childOf(readU32(p + 16));
     node.child[1] = childOf(readU32(p + 20));
   }
@@ -244,7 +246,7 @@ ReadOutcome decodeExtendedTree(const char* lumpName, ByteSpan lump, const LevelD
     return report.overrun(nodeCount, "nodes", nodeBytes, reader.remaining());
   }
   tree->nodes.resize(nodeCount);
-  decodeNodes(layout, nodeRecords, &tree->nodes);
+  decodeNodes(layout, nodeRecords, &tree->nodes, &tree->boxes);
 
   if (!reader.atEnd()) {
     report.warning(std::to_string(reader.remaining()) + " bytes follow the nodes");

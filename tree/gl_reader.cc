@@ -255,8 +255,10 @@ void decodeSegs(ByteSpan bytes, const Layout& layout, uint32_t ownCount,
   }
 }
 
-void decodeNodes(ByteSpan bytes, size_t nodeSize, size_t count, std::vector<TreeNode>* out) {
+void decodeNodes(ByteSpan bytes, size_t nodeSize, size_t count, std::vector<TreeNode>* out,
+                 std::vector<NodeBoxes>* boxes) {
   out->resize(count);
+  boxes->resize(count);
   TreeNode* nodes = out->data();
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* record = bytes.data() + nodeSize * i;
@@ -265,6 +267,7 @@ void decodeNodes(ByteSpan bytes, size_t nodeSize, size_t count, std::vector<Tree
     node.y = fixedFromInt(readI16(record + 2));
     node.dx = fixedFromInt(readI16(record + 4));
     node.dy = fixedFromInt(readI16(record + 6));
+    decodeNodeBoxes(record + 8, &(*boxes)[i]);
     if (nodeSize == 28) {
       for (int side = 0; side < 2; ++side) {
         const uint16_t child = readU16(record + 24 + 2 * side);
@@ -358,7 +361,7 @@ ReadOutcome decodeGlTree(const LevelData& level, Tree* tree, Findings* findings)
 
   const size_t errorsBefore = findings->size();
   decodeSegs(segs, *layout, tree->ownVertexCount, &tree->segs, findings);
-  decodeNodes(nodes, layout->nodeSize, nodes.size() / layout->nodeStride, &tree->nodes);
+  decodeNodes(nodes, layout->nodeSize, nodes.size() / layout->nodeStride, &tree->nodes, &tree->boxes);
   checkSubsectors(tree->subsectors, tree->segs.size(), findings);
   return findings->size() == errorsBefore ? ReadOutcome::Ok : ReadOutcome::Invalid;
 }

@@ -52,6 +52,7 @@ struct LevelData {
 inline void clearTree(Tree* tree) {
   tree->format = TreeFormat::Vanilla;
   tree->nodes.clear();
+  tree->boxes.clear();
   tree->subsectors.clear();
   tree->segs.clear();
   tree->vertices.clear();

@@ -18,22 +18,27 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
   // DOOM: v1, v2, flags, special, tag, right side, left side.  Hexen: v1,
   // v2, flags, a one-byte special and five argument bytes, then the sides.
   const size_t recordSize = hexen ? 16 : 14;
-  const size_t leftAt = hexen ? 14 : 12;
+  const size_t rightAt = hexen ? 12 : 10;
   const size_t lineCount = lineDefs.size() / recordSize;
   geometry->lines.reserve(lineCount);
+  geometry->lineRecords = static_cast<uint32_t>(lineCount);
   uint64_t dropped = 0;
   for (size_t k = 0; k < lineCount; ++k) {
     ByteReader line(lineDefs.subspan(k * recordSize, recordSize));
-    uint16_t v1 = 0, v2 = 0, left = 0;
+    uint16_t v1 = 0, v2 = 0, right = 0, left = 0;
     line.u16(&v1);
     line.u16(&v2);
-    line.skip(leftAt - 4);
+    line.skip(rightAt - 4);
+    line.u16(&right);
     line.u16(&left);
     if (v1 >= vertexCount || v2 >= vertexCount) {
       ++dropped;
       continue;
     }
-    geometry->lines.push_back(GeometryLine{v1, v2, left != 0xFFFF});
+    GeometryLine kept{v1, v2, left != 0xFFFF, static_cast<uint32_t>(k)};
+    kept.side[0] = right == 0xFFFF ? kNoSide : right;
+    kept.side[1] = left == 0xFFFF ? kNoSide : left;
+    geometry->lines.push_back(kept);
   }
   if (dropped != 0) {
     findings->push_back({Severity::Warning, "LINEDEFS: " + std::to_string(dropped) +
@@ -41,13 +46,39 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
   }
 }
 
+uint32_t sectorOfSide(const LevelGeometry& geometry, const GeometryLine& line, int side) {
+  const uint32_t sideDef = line.side[side];
+  return sideDef < geometry.sideSectors.size() ? geometry.sideSectors[sideDef] : kNoSide;
+}
+
+void decodeSideSectors(ByteSpan sideDefs, std::vector<uint32_t>* sectors) {
+  constexpr size_t kSideBytes = 30, kSectorAt = 28;
+  const size_t count = sideDefs.size() / kSideBytes;
+  sectors->resize(count);
+  for (size_t k = 0; k < count; ++k) {
+    ByteReader side(sideDefs.subspan(k * kSideBytes + kSectorAt, 2));
+    uint16_t sector = 0;
+    side.u16(&sector);
+    (*sectors)[k] = sector;
+  }
+}
+
 void geometryFromTextMap(const TextMap& map, LevelGeometry* geometry) {
   *geometry = LevelGeometry{};
   geometry->vertices = map.vertices;
   geometry->lines.reserve(map.lines.size());
+  geometry->lineRecords = static_cast<uint32_t>(map.lines.size());
+  auto sideNumber = [](int64_t side) {
+    return side >= 0 && side < int64_t{kNoSide} ? static_cast<uint32_t>(side) : kNoSide;
+  };
   for (const TextMap::Line& line : map.lines) {
-    geometry->lines.push_back(GeometryLine{line.v1, line.v2, line.sideBack >= 0});
+    GeometryLine kept{line.v1, line.v2, line.sideBack >= 0, static_cast<uint32_t>(geometry->lines.size())};
+    kept.side[0] = sideNumber(line.sideFront);
+    kept.side[1] = sideNumber(line.sideBack);
+    geometry->lines.push_back(kept);
   }
+  geometry->sideSectors.reserve(map.sideSectors.size());
+  for (int64_t sector : map.sideSectors) geometry->sideSectors.push_back(sideNumber(sector));
 }
 
 bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings* findings) {
@@ -69,6 +100,8 @@ bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings*
   readLumpOf(level.lump(LumpRole::LineDefs), &lines);
   decodeBinaryGeometry(ByteSpan(bytes.data(), bytes.size()), ByteSpan(lines.data(), lines.size()),
                        level.lump(LumpRole::Behavior).present(), geometry, findings);
+  readLumpOf(level.lump(LumpRole::SideDefs), &bytes);
+  decodeSideSectors(ByteSpan(bytes.data(), bytes.size()), &geometry->sideSectors);
   return true;
 }
 

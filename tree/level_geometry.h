@@ -14,15 +14,32 @@
 
 namespace varnek::tree {
 
+/// No sidedef, or no sector.
+inline constexpr uint32_t kNoSide = 0xFFFFFFFFu;
+
 struct GeometryLine {
   uint32_t v1 = 0, v2 = 0;  // each below LevelGeometry::vertices.size()
   bool twoSided = false;    // a back side is given
+  uint32_t lineDef = 0;     // its number in LINEDEFS or TEXTMAP (lines left out skip numbers)
+  uint32_t side[2] = {kNoSide, kNoSide};  // front and back sidedef, as given
 };
 
 struct LevelGeometry {
   std::vector<TreeVertex> vertices;
   std::vector<GeometryLine> lines;
+  uint32_t lineRecords = 0;  // LINEDEFS records or TEXTMAP linedef blocks, those left out too
+  // The sector of each sidedef (SIDEDEFS, or TEXTMAP's sidedef blocks);
+  // kNoSide where none is given.
+  std::vector<uint32_t> sideSectors;
 };
+
+/// The sector that side `side` (0 front, 1 back) of `line` faces, or
+/// kNoSide when the line has no such side or it names no sidedef.
+uint32_t sectorOfSide(const LevelGeometry& geometry, const GeometryLine& line, int side);
+
+/// SIDEDEFS (30-byte records, the sector the u16 at offset 28) into
+/// `sectors` (replaced); a last partial record is ignored.
+void decodeSideSectors(ByteSpan sideDefs, std::vector<uint32_t>* sectors);
 
 /// VERTEXES (4-byte records) and LINEDEFS (14-byte records, or 16 with
 /// `hexen`: a level with BEHAVIOR) into `geometry` (replaced).  A line whose
@@ -35,7 +52,7 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
 /// their vertex numbers); a line is two-sided when it names a back side.
 void geometryFromTextMap(const TextMap& map, LevelGeometry* geometry);
 
-/// Reads `level`'s lines: VERTEXES and LINEDEFS, or TEXTMAP; safe on many
+/// Reads `level`'s lines: VERTEXES, LINEDEFS and SIDEDEFS, or TEXTMAP; safe on many
 /// threads at once, as readLevelData is.  False, with an error in
 /// `findings`, when a TEXTMAP does not parse.
 bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings* findings);

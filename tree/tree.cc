@@ -1,5 +1,7 @@
 #include "tree/tree.h"
 
+#include "common/bytes.h"
+
 namespace varnek::tree {
 
 const char* formatName(TreeFormat format) {
@@ -20,6 +22,13 @@ const char* formatName(TreeFormat format) {
     case TreeFormat::GlV5Zdbsp: return "GLv5-zdbsp";
   }
   return "unknown";
+}
+
+void decodeNodeBoxes(const uint8_t* bytes, NodeBoxes* boxes) {
+  for (int k = 0; k < 2; ++k) {
+    const uint8_t* box = bytes + 8 * k;
+    boxes->child[k] = TreeBox{readI16(box), readI16(box + 2), readI16(box + 4), readI16(box + 6)};
+  }
 }
 
 Child rootOf(const Tree& tree) {

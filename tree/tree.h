@@ -4,8 +4,9 @@
 // as its raw 32-bit integer (an integer coordinate c is c << 16), so that
 // formats with integer and with fractional coordinates meet in one type and
 // no value is ever rounded through floating point.  A node's bounding
-// boxes are not kept: a tree's shape and its partitions are what the tools
-// compare, count and draw, and a node half the size is walked the faster.
+// boxes are kept beside the nodes, not in them: a tree's shape and its
+// partitions are what the walks compare, count and draw, and a node half
+// the size is walked the faster; only the soundness check reads the boxes.
 #ifndef VARNEK_TREE_TREE_H
 #define VARNEK_TREE_TREE_H
 
@@ -67,6 +68,20 @@ inline constexpr uint32_t kNoLineDef = 0xFFFFFFFFu;
 /// No partner seg.
 inline constexpr uint32_t kNoPartner = 0xFFFFFFFFu;
 
+/// The bounding box a node stores for one child, in whole map units, as
+/// every format stores it: top (max y), bottom (min y), left (min x),
+/// right (max x).
+struct TreeBox {
+  int16_t top = 0, bottom = 0, left = 0, right = 0;
+};
+
+struct NodeBoxes {
+  TreeBox child[2];  // of child[0] and child[1]
+};
+
+/// Decodes the two boxes that every node record stores as 8 i16 values.
+void decodeNodeBoxes(const uint8_t* bytes, NodeBoxes* boxes);
+
 struct TreeSeg {
   uint32_t v1 = 0;  // start vertex, in the tree's one vertex index space
   uint32_t v2 = 0;  // end vertex; formats that store none take the next seg's start
@@ -92,6 +107,7 @@ struct TreeVertex {
 struct Tree {
   TreeFormat format = TreeFormat::Vanilla;
   std::vector<TreeNode> nodes;  // the root is the last node
+  std::vector<NodeBoxes> boxes;  // one per node, in the same order
   std::vector<TreeSubsector> subsectors;
   std::vector<TreeSeg> segs;
   std::vector<TreeVertex> vertices;

@@ -94,11 +94,12 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
   }
 
   tree->nodes.resize(nodeCount);
+  tree->boxes.resize(nodeCount);
   for (size_t i = 0; i < nodeCount; ++i) {
     const uint8_t* p = nodeBytes.data() + i * kNodeBytes;
     TreeNode& node = tree->nodes[i];
     decodePartition(p, &node);
-    // p + 8 and p + 16 are the children's bounding boxes, not kept.
+    decodeNodeBoxes(p + 8, &tree->boxes[i]);
     node.child[0] = childOf(readU16(p + 24));
     node.child[1] = childOf(readU16(p + 26));
   }

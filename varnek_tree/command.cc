@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "varnek_tree/check_command.h"
 #include "varnek_tree/diff_command.h"
 #include "varnek_tree/draw_command.h"
 #include "varnek_tree/options.h"
@@ -29,12 +30,15 @@ std::string helpText() {
          "  or:  varnek-tree diff [OPTIONS] --pairs=FILE\n"
          "  or:  varnek-tree stats [OPTIONS] SET [SET2] [LEVEL...]\n"
          "  or:  varnek-tree stats [OPTIONS] --pairs=FILE\n"
+         "  or:  varnek-tree check [OPTIONS] SET [LEVEL...]\n"
+         "  or:  varnek-tree check [OPTIONS] --pairs=FILE\n"
          "  or:  varnek-tree draw [OPTIONS] SET [SET2] LEVEL -o FILE.svg\n"
          "  or:  varnek-tree report [OPTIONS] SET1 SET2 [LEVEL...] -o DIR\n"
          "  or:  varnek-tree report [OPTIONS] --pairs=FILE -o DIR\n"
          "Compare the BSP node trees of the levels of two sets of WAD files, measure\n"
-         "them (stats), draw a level's partitions and the differing subtrees (draw),\n"
-         "or write the comparison as HTML pages to look at (report).\n"
+         "them (stats), check that they are sound (check), draw a level's partitions\n"
+         "and the differing subtrees (draw), or write the comparison as HTML pages to\n"
+         "look at (report).\n"
          "\n"
          "A SET is one WAD file or several joined by '+', later ones merged over the\n"
          "earlier; a name without an extension gets '.wad'.  A LEVEL is a level name\n"
@@ -43,24 +47,28 @@ std::string helpText() {
          "\n"
          "Options:\n"
          "      --tree=KIND       the tree to read: normal (default) or gl; or one per\n"
-         "                        set, as normal,gl\n"
+         "                        set, as normal,gl (check: both trees of each level)\n"
          "      --format=FORMAT   text (default) or json (JSON Lines); for stats also csv\n"
-         "  -j, --jobs=N          read and compare levels on N threads (default: stats\n"
-         "                        and report one per core, diff one per 8 MB of tree\n"
+         "  -j, --jobs=N          read and compare levels on N threads (default: stats,\n"
+         "                        check, report one per core, diff one per 8 MB of tree\n"
          "                        lumps, at most one per core); the report is the same\n"
          "      --pairs=FILE      diff, stats, report: take each line's SET1 SET2\n"
-         "                        [LEVEL...] of FILE, as one batch\n"
-         "  -q, --quiet           diff: write no report; only the exit status tells;\n"
+         "                        [LEVEL...] of FILE, as one batch; check: each line's\n"
+         "                        SET [LEVEL...]\n"
+         "  -q, --quiet           diff, check: write no report; the exit status tells;\n"
          "                        report: write no summary line\n"
-         "      --color[=WHEN]    diff: colour the report: auto (default), always, never\n"
+         "      --color[=WHEN]    diff, check: colour the report: auto (default), always,\n"
+         "                        never\n"
+         "      --check           draw: outline the subsectors and nodes with findings\n"
          "      --depth=N         draw: only the top N levels of the tree\n"
          "  -o, --output=FILE     draw: the SVG file to write ('-': standard output);\n"
          "                        report: the folder of the pages, made if need be\n"
          "      --help            show this help and exit\n"
          "      --version         show the version and exit\n"
          "\n"
-         "Exit status: 0 if every level is the same, 1 if any differs, 2 on trouble\n"
-         "(a file that does not open, a missing or invalid level, an unsupported tree).\n"
+         "Exit status: 0 if every level is the same (check: sound), 1 if any differs\n"
+         "(check: any finding), 2 on trouble (a file that does not open, a missing or\n"
+         "invalid level, an unsupported tree).\n"
          "See varnek-tree(1) for the report and the JSON schema.\n";
 }
 
@@ -91,6 +99,15 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
       case ParseOutcome::Version: writeOut(io, versionText()); return 0;
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runStats(parsed.options, io);
+    }
+  }
+  if (std::strcmp(verb, "check") == 0) {
+    ParsedCheck parsed = parseCheckArguments(argc - 1, argv + 1);
+    switch (parsed.outcome) {
+      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
+      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::UsageError: return usageError(io, parsed.error);
+      case ParseOutcome::Run: return runCheck(parsed.options, io);
     }
   }
   if (std::strcmp(verb, "draw") == 0) {

@@ -21,7 +21,7 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 
 }  // namespace
 
-bool parsePairs(std::string_view text, std::vector<PairLine>* pairs, std::string* error) {
+bool parsePairs(std::string_view text, std::vector<PairLine>* pairs, std::string* error, int setsPerLine) {
   pairs->clear();
   uint64_t number = 0;
   size_t at = 0;
@@ -33,15 +33,15 @@ bool parsePairs(std::string_view text, std::vector<PairLine>* pairs, std::string
     ++number;
     if (words.empty() || words[0][0] == '#') continue;
     const std::string where = "line " + std::to_string(number) + ": ";
-    if (words.size() < 2) {
+    const size_t sets = setsPerLine == 1 ? 1 : 2;
+    if (words.size() < sets) {
       *error = where + "missing SET2";
       return false;
     }
     PairLine pair;
     pair.line = number;
-    pair.sets[0] = std::string(words[0]);
-    pair.sets[1] = std::string(words[1]);
-    for (size_t k = 2; k < words.size(); ++k) {
+    for (size_t k = 0; k < sets; ++k) pair.sets[k] = std::string(words[k]);
+    for (size_t k = sets; k < words.size(); ++k) {
       LevelSelector selector;
       std::string problem;
       if (!parseLevelSelector(words[k], &selector, &problem)) {
@@ -53,13 +53,13 @@ bool parsePairs(std::string_view text, std::vector<PairLine>* pairs, std::string
     pairs->push_back(std::move(pair));
   }
   if (pairs->empty()) {
-    *error = "no pair";
+    *error = setsPerLine == 1 ? "no SET" : "no pair";
     return false;
   }
   return true;
 }
 
-bool readPairsFile(const std::string& path, std::vector<PairLine>* pairs, std::string* err) {
+bool readPairsFile(const std::string& path, std::vector<PairLine>* pairs, std::string* err, int setsPerLine) {
   std::string text;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   bool read = file != nullptr;
@@ -77,7 +77,7 @@ bool readPairsFile(const std::string& path, std::vector<PairLine>* pairs, std::s
     error = "cannot read the file";
   } else if (text.size() > kMostPairsBytes) {
     error = "longer than " + std::to_string(kMostPairsBytes) + " bytes";
-  } else if (parsePairs(text, pairs, &error)) {
+  } else if (parsePairs(text, pairs, &error, setsPerLine)) {
     return true;
   }
   *err += "varnek-tree: ";

@@ -1,0 +1,318 @@
+#include "varnek_tree/check_command.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "geometry/check.h"
+#include "render/check_report.h"
+#include "render/out_buffer.h"
+#include "tree/level_geometry.h"
+#include "varnek_tree/diff_command.h"
+#include "varnek_tree/level_sides.h"
+#include "varnek_tree/option_errors.h"
+#include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/pairs_file.h"
+#include "varnek_tree/progress_bar.h"
+#include "varnek_tree/report_stream.h"
+
+namespace varnek::cli {
+namespace {
+
+enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kPairs };
+
+const option kOptions[] = {
+    {"tree", required_argument, nullptr, kTree},
+    {"format", required_argument, nullptr, kFormat},
+    {"color", optional_argument, nullptr, kColor},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"pairs", required_argument, nullptr, kPairs},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+ParsedCheck usageError(std::string message) {
+  ParsedCheck result;
+  result.error = std::move(message);
+  return result;
+}
+
+ParsedCheck invalidArgument(const char* value, int option, const char* valid) {
+  return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
+                    "' (valid: " + valid + ")");
+}
+
+// --tree for check: one kind, or both, each once.
+bool parseCheckedTrees(const char* text, std::vector<tree::TreeKind>* trees) {
+  tree::TreeKind kinds[2];
+  if (!parseTreeKinds(text, kinds)) return false;
+  trees->assign(1, kinds[0]);
+  if (std::strchr(text, ',') != nullptr) {
+    if (kinds[1] == kinds[0]) return false;
+    trees->push_back(kinds[1]);
+  }
+  return true;
+}
+
+}  // namespace
+
+ParsedCheck parseCheckArguments(int argc, char** argv) {
+  ParsedCheck parsed;
+  CheckOptions& options = parsed.options;
+  optind = 0;  // GNU getopt starts afresh
+  opterr = 0;
+  for (;;) {
+    int value = getopt_long(argc, argv, ":qj:", kOptions, nullptr);
+    if (value == -1) break;
+    switch (value) {
+      case kTree:
+        if (!parseCheckedTrees(optarg, &options.trees)) {
+          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
+        }
+        break;
+      case kFormat:
+        if (std::strcmp(optarg, "text") == 0) {
+          options.format = ReportFormat::Text;
+        } else if (std::strcmp(optarg, "json") == 0) {
+          options.format = ReportFormat::Json;
+        } else {
+          return invalidArgument(optarg, kFormat, "text, json");
+        }
+        break;
+      case kColor:
+        if (optarg == nullptr || std::strcmp(optarg, "always") == 0) {
+          options.color = ColorMode::Always;
+        } else if (std::strcmp(optarg, "auto") == 0) {
+          options.color = ColorMode::Auto;
+        } else if (std::strcmp(optarg, "never") == 0) {
+          options.color = ColorMode::Never;
+        } else {
+          return invalidArgument(optarg, kColor, "auto, always, never");
+        }
+        break;
+      case 'q': options.quiet = true; break;
+      case 'j':
+        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
+        break;
+      case kPairs: options.pairs = optarg; break;
+      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
+      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
+      default: return usageError(optionErrorMessage(kOptions, value, argc, argv));
+    }
+  }
+  if (!options.pairs.empty()) {
+    if (optind < argc) return usageError("--pairs takes no SET or LEVEL operands");
+    parsed.outcome = ParseOutcome::Run;
+    return parsed;
+  }
+  if (optind >= argc) return usageError("missing SET");
+  options.set = argv[optind];
+  for (int i = optind + 1; i < argc; ++i) {
+    LevelSelector selector;
+    std::string error;
+    if (!parseLevelSelector(argv[i], &selector, &error)) return usageError(error);
+    options.levels.push_back(std::move(selector));
+  }
+  parsed.outcome = ParseOutcome::Run;
+  return parsed;
+}
+
+namespace {
+
+// One set of a chunk, open while the chunk runs.
+struct OpenLine {
+  const PairLine* line = nullptr;
+  OpenedSet set;
+  std::vector<std::string> names;
+};
+
+struct Slot {
+  std::vector<render::CheckedTree> trees;  // one per kind checked
+  std::string err;
+};
+
+struct Run {
+  const CheckOptions* options;
+  const Io* io;
+  ProgressBar progress;
+  ReportStream report;
+  render::OutBuffer out;
+  render::TextStyle style;
+  render::CheckSummary summary;
+  std::vector<Slot> slots;
+  unsigned jobs = 1;
+  size_t done = 0;
+  bool trouble = false;
+  bool tagged = false;  // a run of --pairs
+  std::unique_ptr<OpenLine> opened;  // the command line's set, opened already
+};
+
+constexpr size_t kLinesAtOnce = 32;
+
+// Checks every tree asked for of one level into `slot`.
+void checkLevel(const OpenLine& open, const std::string& name, const CheckOptions& options, Slot* slot) {
+  // The trees, lines and the check's view of them, kept by each thread
+  // from level to level.
+  thread_local tree::SideResult read;
+  thread_local tree::LevelGeometry geometry;
+  thread_local geometry::CheckLevel level;
+  slot->err.clear();
+  slot->trees.resize(options.trees.size());
+  const tree::LevelRef* ref = tree::findLevel(open.set.levels, name);
+  bool lines = false;
+  for (size_t k = 0; k < options.trees.size(); ++k) {
+    render::CheckedTree& checked = slot->trees[k];
+    checked.pair = open.line->line;
+    checked.level = name;
+    checked.kind = options.trees[k];
+    readSide(open.set, name, checked.kind, &read);
+    for (const tree::Finding& finding : read.findings) appendFindingLine(read.set, finding, &slot->err);
+    checked.set = read.set;
+    checked.status = read.status;
+    checked.check = geometry::TreeCheck{};
+    if (checked.status != tree::SideStatus::Ok) continue;
+    checked.format = read.tree.format;
+    if (!lines && ref != nullptr) {
+      tree::Findings findings;
+      if (!tree::readLevelGeometry(*ref, &geometry, &findings)) geometry = tree::LevelGeometry{};
+      for (const tree::Finding& finding : findings) appendFindingLine(read.set, finding, &slot->err);
+      geometry::prepareCheckLevel(geometry, geometry.lineRecords, &level);
+      lines = true;
+    }
+    geometry::checkTree(read.tree, checked.kind == tree::TreeKind::Gl, level, &checked.check);
+    checked.crossings = level.crossings.size();
+    checked.crossingsComplete = level.crossingsComplete;
+    checked.unclosedSectors = level.unclosedSectors;
+  }
+}
+
+void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, Run* run) {
+  const Io& io = *run->io;
+  const CheckOptions& options = *run->options;
+  std::vector<std::unique_ptr<OpenLine>> open;
+  struct Item {
+    size_t line;   // in `open`
+    size_t level;  // in its names
+  };
+  std::vector<Item> items;
+  for (size_t k = first; k < first + count; ++k) {
+    std::unique_ptr<OpenLine> line = std::move(run->opened);
+    std::string err;
+    if (line == nullptr) {
+      line = std::make_unique<OpenLine>();
+      if (!openSet(lines[k].sets[0], io.syntax, &line->set, &err)) {
+        clearProgress(&run->progress);
+        writeErr(io, err);
+        run->trouble = true;
+        continue;
+      }
+    }
+    line->line = &lines[k];
+    indexSet(&line->set, &err);
+    if (!pickLevels(lines[k].levels, line->set.levels, line->set.set.displayName, &line->names, &err)) {
+      run->trouble = true;
+    }
+    if (!err.empty()) clearProgress(&run->progress);
+    writeErr(io, err);
+    for (size_t level = 0; level < line->names.size(); ++level) items.push_back(Item{open.size(), level});
+    open.push_back(std::move(line));
+  }
+  const bool json = options.format == ReportFormat::Json;
+  auto work = [&](size_t s, size_t k) {
+    const OpenLine& line = *open[items[k].line];
+    checkLevel(line, line.names[items[k].level], options, &run->slots[s]);
+  };
+  auto emit = [&](size_t s, size_t k) {
+    Slot& slot = run->slots[s];
+    const OpenLine& line = *open[items[k].line];
+    if (!slot.err.empty()) {
+      clearProgress(&run->progress);
+      writeErr(io, slot.err);
+    }
+    ++run->summary.levels;
+    if (!options.quiet && run->tagged && !json && items[k].level == 0) {
+      std::string header;
+      render::appendPrintable(line.set.set.displayName, &header);
+      run->out.text += header + " (line " + std::to_string(line.line->line) + "):\n";
+    }
+    for (render::CheckedTree& checked : slot.trees) {
+      if (!run->tagged) checked.pair = 0;
+      render::countCheckedTree(checked, &run->summary);
+      if (options.quiet) continue;
+      if (json) {
+        render::writeCheckJson(checked, &run->out);
+      } else {
+        render::writeCheckText(checked, run->style, &run->out);
+      }
+    }
+    if (io.outIsTerminal) render::flushAll(&run->out);
+    showProgress(&run->progress, ++run->done, steadySeconds());
+  };
+  runOrdered(items.size(), run->jobs, work, emit);
+}
+
+}  // namespace
+
+int runCheck(const CheckOptions& options, const Io& io) {
+  std::vector<PairLine> lines;
+  std::unique_ptr<OpenLine> opened;
+  if (!options.pairs.empty()) {
+    std::string err;
+    if (!readPairsFile(options.pairs, &lines, &err, 1)) {
+      writeErr(io, err);
+      return 2;
+    }
+  } else {
+    std::string err;
+    opened = std::make_unique<OpenLine>();
+    if (!openSet(options.set, io.syntax, &opened->set, &err)) {
+      writeErr(io, err);
+      return 2;
+    }
+    PairLine line;
+    line.sets[0] = options.set;
+    line.levels = options.levels;
+    lines.push_back(std::move(line));
+  }
+
+  Run run;
+  run.options = &options;
+  run.io = &io;
+  run.report = ReportStream{&io, &run.progress};
+  run.out.flush = flushToReport;
+  run.out.context = &run.report;
+  run.style = render::TextStyle{useColor(options.color, io)};
+  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
+  run.slots.resize(orderedSlots(run.jobs));
+  run.tagged = !options.pairs.empty();
+  run.opened = std::move(opened);
+  size_t total = 0;
+  if (io.errIsTerminal) {
+    for (const PairLine& line : lines) total += countPickedLevels(line.sets[0], line.levels, io.syntax);
+  }
+  startProgress(&run.progress, io, total, steadySeconds());
+  for (size_t first = 0; first < lines.size(); first += kLinesAtOnce) {
+    checkChunk(lines, first, std::min(kLinesAtOnce, lines.size() - first), &run);
+  }
+  if (!options.quiet) {
+    if (options.format == ReportFormat::Json) {
+      render::writeCheckSummaryJson(run.summary, &run.out);
+    } else {
+      render::writeCheckSummaryText(run.summary, run.style, &run.out);
+    }
+  }
+  render::flushAll(&run.out);
+  clearProgress(&run.progress);
+  if (run.report.failed) {
+    writeErr(io, std::string(kProgram) + ": write error on standard output\n");
+    return 2;
+  }
+  if (run.trouble || run.summary.trouble != 0) return 2;
+  return run.summary.findings != 0 ? 1 : 0;
+}
+
+}  // namespace varnek::cli
