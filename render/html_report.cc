@@ -14,6 +14,7 @@ constexpr const char* kStyle =
     "body{font-family:sans-serif;font-size:14px;color:#1a1a1a;background:#ffffff;margin:16px 24px}\n"
     "h1{font-size:22px;margin:0 0 8px}\n"
     "h2{font-size:17px;margin:20px 0 6px}\n"
+    "h3{font-size:15px;margin:12px 0 4px}\n"
     "table{border-collapse:collapse}\n"
     "th,td{border:1px solid #b8c0cc;padding:3px 7px;text-align:right;white-space:nowrap}\n"
     "th{background:#dde4ee}\n"
@@ -216,12 +217,34 @@ void appendSummary(const ReportIndex& index, std::string* out) {
     *out += "<li>identical leaves: " + percent(area / static_cast<double>(measured)) + " of the area, the mean over " +
             std::to_string(measured) + (measured == 1 ? " level" : " levels") + "</li>\n";
   }
-  uint64_t findings[2] = {0, 0};
-  for (const ReportRow& row : index.rows) {
-    for (int i = 0; i < 2; ++i) findings[i] += row.sides[i].findings;
+  for (int i = 0; i < 2; ++i) {
+    uint64_t rules[geometry::kCheckRuleCount] = {};
+    uint64_t trees = 0, total = 0;
+    for (const ReportRow& row : index.rows) {
+      const ReportSide& side = row.sides[i];
+      if (!side.checked) continue;
+      ++trees;
+      for (size_t r = 0; r < geometry::kCheckRuleCount; ++r) rules[r] += side.ruleCounts[r];
+      total += side.checkFindings();
+    }
+    *out += std::string("<li>check, ") + (i == 0 ? "first" : "second") + " side: ";
+    if (trees == 0) {
+      *out += "no tree checked</li>\n";
+      continue;
+    }
+    *out += std::to_string(total) + (total == 1 ? " finding" : " findings") + " in " + std::to_string(trees) +
+            (trees == 1 ? " tree" : " trees");
+    std::string byRule;
+    for (size_t r = 0; r < geometry::kCheckRuleCount; ++r) {
+      if (rules[r] == 0) continue;
+      if (!byRule.empty()) byRule += ", ";
+      byRule += std::string(geometry::checkRuleName(static_cast<geometry::CheckRule>(r))) + " " +
+                std::to_string(rules[r]);
+    }
+    if (!byRule.empty()) *out += " (" + byRule + ")";
+    *out += "</li>\n";
   }
-  *out += "<li>reader's findings: " + std::to_string(findings[0]) + " on the first side, " +
-          std::to_string(findings[1]) + " on the second</li>\n</ul>\n";
+  *out += "</ul>\n";
 }
 
 void appendTable(const ReportIndex& index, std::string* out) {
@@ -263,13 +286,25 @@ void appendTable(const ReportIndex& index, std::string* out) {
     for (const ReportSide& side : row.sides) appendSideCell(side, side.stats.subsectors, out);
     for (const ReportSide& side : row.sides) appendSideCell(side, side.stats.segs, out);
     for (const ReportSide& side : row.sides) appendSideCell(side, side.stats.maxDepth, out);
-    for (const ReportSide& side : row.sides) appendNumberCell(side.findings, out);
+    for (const ReportSide& side : row.sides) {
+      if (side.checked) {
+        appendNumberCell(side.checkFindings(), out);
+      } else {
+        *out += "<td data-v=\"-1\">-</td>";
+      }
+    }
     *out += "</tr>\n";
   }
   *out += "</tbody>\n</table>\n";
 }
 
 }  // namespace
+
+uint64_t ReportSide::checkFindings() const {
+  uint64_t total = 0;
+  for (uint64_t count : ruleCounts) total += count;
+  return total;
+}
 
 void appendHtmlText(std::string_view text, std::string* out) {
   for (char c : text) appendHtmlChar(c, out);
@@ -342,8 +377,16 @@ void writeLevelHtml(const LevelPage& page, std::string* out) {
   }
 
   *out += "<h2>Findings</h2>\n";
+  for (int i = 0; i < 2; ++i) {
+    if (page.check[i].empty()) continue;
+    *out += "<h3>";
+    appendHtmlText(row.sides[i].set, out);
+    *out += "</h3>\n<pre id=\"check-" + std::to_string(i + 1) + "\">";
+    appendHtmlLines(page.check[i], out);
+    *out += "</pre>\n";
+  }
   if (page.findings.empty()) {
-    *out += "<p id=\"findings\">None.</p>\n";
+    *out += "<p id=\"findings\">The reader found nothing.</p>\n";
   } else {
     *out += "<ul id=\"findings\">\n";
     for (const std::string& finding : page.findings) {

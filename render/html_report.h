@@ -4,17 +4,18 @@
 //
 // index.html holds
 //   - the run's sets and a summary: levels same, different and in trouble,
-//     and the differences;
+//     the differences, and the findings of `check` on each side by rule;
 //   - a bar chart of the levels, as an SVG picture in a data: URL;
 //   - a table with one row per level (and pair): the verdict, the
 //     differences, the nodes, subsectors, segs and greatest depth of both
-//     sides, and the reader's findings.  Every cell that sorts as a number
+//     sides, and the findings of `check` on each.  Every cell that sorts as a number
 //     carries it in data-v; a few lines of script sort the rows by a column
 //     when its header is clicked (again: the other way round), and the
 //     table reads the same without script.
 // A level's page holds the picture of `draw` (render/svg_picture.h), the
-// differences as `diff` writes them, the stats of both sides as `stats`
-// writes them, and the reader's findings.
+// differences as `diff` writes them, the findings of `check` as it writes
+// them and the reader's, and the stats of both sides as `stats` writes
+// them.
 //
 // Everything that comes from a WAD or the command line (level, set and file
 // names, messages) is written as text: '&', '<', '>', '"' and '\'' as
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "compare/level_result.h"
+#include "geometry/check.h"
 #include "tree/tree_stats.h"
 
 namespace varnek::render {
@@ -41,7 +43,11 @@ struct ReportSide {
   std::string set;  // the set's display name
   tree::SideStatus status = tree::SideStatus::Missing;
   tree::TreeStats stats;  // meaningful when status is Ok
-  uint64_t findings = 0;  // the reader's findings (warnings for a sound tree)
+  uint64_t readerFindings = 0;  // the reader's findings (warnings for a sound tree)
+  // What `check` found in the tree (geometry/check.h), when it was checked.
+  bool checked = false;
+  uint64_t ruleCounts[geometry::kCheckRuleCount] = {};
+  uint64_t checkFindings() const;
 };
 
 /// What the comparison of the leaves found, for a level whose leaves were
@@ -79,6 +85,7 @@ struct LevelPage {
   std::string differences;  // the text of `diff` for the level (render/tree_report.h)
   std::string stats;        // the text of `stats` for the level (render/stats_report.h)
   std::vector<std::string> findings;  // the reader's, one line each, "set: message"
+  std::string check[2];  // the text of `check` for each side's tree (render/check_report.h), or ""
   uint64_t differencesLeftOut = 0;  // differences past those in `differences`
 };
 

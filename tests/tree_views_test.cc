@@ -596,6 +596,12 @@ TEST_F(TreeViews, ReportWritesAnIndexAndAPageForEachLevelWithWhatDiffStatsAndDra
   EXPECT_NE(page.find("<pre id=\"differences\">" + level + "</pre>"), std::string::npos) << page;
   ProcessResult stats = run({"stats", first, second, "MAP01"});
   EXPECT_NE(page.find("<pre id=\"stats\">" + stats.out + "</pre>"), std::string::npos);
+  for (int i = 0; i < 2; ++i) {
+    ProcessResult check = run({"check", i == 0 ? first : second, "MAP01"});
+    const std::string block = check.out.substr(0, check.out.rfind("1 level"));
+    EXPECT_NE(page.find("<pre id=\"check-" + std::to_string(i + 1) + "\">" + block + "</pre>"), std::string::npos)
+        << check.out;
+  }
   ProcessResult drawn = run({"draw", first, second, "MAP01", "-o", "-"});
   ASSERT_EQ(drawn.exitStatus, 1);
   EXPECT_EQ(pictureOf(page), drawn.out);

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "compare/level_result.h"
+#include "geometry/check.h"
+#include "render/check_report.h"
 #include "render/html_report.h"
 #include "render/out_buffer.h"
 #include "render/stats_report.h"
@@ -165,7 +167,7 @@ void fillSide(const tree::SideResult& read, const OpenedSet& set, const std::str
               tree::LevelGeometry* geometry, bool* lines, tree::Findings* lineFindings, render::ReportSide* side) {
   side->set = read.set;
   side->status = read.status;
-  side->findings = read.findings.size();
+  side->readerFindings = read.findings.size();
   side->stats = tree::TreeStats{};
   *lines = false;
   if (read.status != tree::SideStatus::Ok) return;
@@ -214,6 +216,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
   auto work = [&](size_t s, size_t k) {
     thread_local tree::LevelResult result;
     thread_local tree::LevelGeometry geometry[2];
+    thread_local geometry::CheckLevel checkLevel;
     Slot& slot = run->slots[s];
     const OpenPair& pair = *open[items[k].pair];
     const std::string& name = pair.names[items[k].level];
@@ -237,8 +240,30 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
       for (const tree::Finding& finding : lineFindings[i]) appendFindingLine(result.sides[i].set, finding, &slot.err);
     }
 
+    // Each side's tree checked as `check` checks it, against its own lines.
     render::LevelPage page;
     page.row = &row;
+    for (int i = 0; i < 2; ++i) {
+      if (result.sides[i].status != tree::SideStatus::Ok) continue;
+      render::CheckedTree checked;
+      checked.pair = pair.tag;
+      checked.level = name;
+      checked.set = result.sides[i].set;
+      checked.kind = options.trees[i];
+      checked.status = tree::SideStatus::Ok;
+      checked.format = result.sides[i].tree.format;
+      if (!lines[i]) geometry[i] = tree::LevelGeometry{};
+      geometry::prepareCheckLevel(geometry[i], geometry[i].lineRecords, &checkLevel);
+      geometry::checkTree(result.sides[i].tree, checked.kind == tree::TreeKind::Gl, checkLevel, &checked.check);
+      checked.crossings = checkLevel.crossings.size();
+      checked.crossingsComplete = checkLevel.crossingsComplete;
+      checked.unclosedSectors = checkLevel.unclosedSectors;
+      row.sides[i].checked = true;
+      std::copy(std::begin(checked.check.ruleCounts), std::end(checked.check.ruleCounts), row.sides[i].ruleCounts);
+      render::OutBuffer checkText;
+      render::writeCheckText(checked, render::TextStyle{}, &checkText);
+      page.check[i] = std::move(checkText.text);
+    }
     if (!tree::isTrouble(result.verdict) && lines[0]) {
       render::Picture picture;
       drawLevel(result, 2, geometry[0], UINT32_MAX, &picture);

@@ -6,6 +6,7 @@ corpus folder (freedoom2 built by zdbsp and by glbsp).
 """
 
 import html.parser
+import json
 import os
 import subprocess
 import sys
@@ -204,6 +205,18 @@ def test_a_click_on_a_heading_sorts_the_rows(freedoom, page):
     assert first == "MAP30"  # freedoom2's smallest level
 
 
+def test_the_findings_columns_are_those_of_check(varnek_tree, freedoom, page):
+    corpus = os.environ["VARNEK_CORPUS_DIR"]
+    page.open((freedoom / "index.html").as_uri())
+    for heading, build in (("findings 1", "freedoom2.zdbsp.wad"), ("findings 2", "freedoom2.glbsp.wad")):
+        checked = subprocess.run([varnek_tree, "check", "--format=json", os.path.join(corpus, build)],
+                                 stdout=subprocess.PIPE, timeout=300)
+        lines = [json.loads(line) for line in checked.stdout.decode().splitlines()]
+        wanted = [sum(line["rules"].values()) for line in lines if "level" in line]
+        assert len(wanted) == LEVELS
+        assert column(page, heading) == wanted, heading
+
+
 HOSTILE_FILE = 'a"b&c<i>x.wad'
 HOSTILE_OTHER = "s'q<script>.wad"
 HOSTILE_LEVEL = "<b>x</b>"
@@ -222,7 +235,7 @@ def test_names_from_wads_and_the_command_line_show_as_text(varnek_tree, tmp_path
     tags = ("(function () { var seen = {}; var all = document.getElementsByTagName('*');"
             " for (var k = 0; k < all.length; ++k) seen[all[k].tagName.toLowerCase()] = 1;"
             " return Object.keys(seen).sort(); })()")
-    own = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "p", "a", "ul", "li", "img",
+    own = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "h3", "p", "a", "ul", "li", "img",
            "table", "thead", "tbody", "tr", "th", "td", "pre", "script"}
     against = HOSTILE_FILE + " against " + HOSTILE_OTHER
     for name in pages:
