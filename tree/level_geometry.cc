@@ -21,6 +21,7 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
   const size_t leftAt = hexen ? 14 : 12;
   const size_t lineCount = lineDefs.size() / recordSize;
   geometry->lines.reserve(lineCount);
+  geometry->lineDefCount = static_cast<uint32_t>(lineCount);
   uint64_t dropped = 0;
   for (size_t k = 0; k < lineCount; ++k) {
     ByteReader line(lineDefs.subspan(k * recordSize, recordSize));
@@ -33,7 +34,7 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
       ++dropped;
       continue;
     }
-    geometry->lines.push_back(GeometryLine{v1, v2, left != 0xFFFF});
+    geometry->lines.push_back(GeometryLine{v1, v2, left != 0xFFFF, static_cast<uint32_t>(k)});
   }
   if (dropped != 0) {
     findings->push_back({Severity::Warning, "LINEDEFS: " + std::to_string(dropped) +
@@ -45,8 +46,10 @@ void geometryFromTextMap(const TextMap& map, LevelGeometry* geometry) {
   *geometry = LevelGeometry{};
   geometry->vertices = map.vertices;
   geometry->lines.reserve(map.lines.size());
+  geometry->lineDefCount = static_cast<uint32_t>(map.lines.size());
   for (const TextMap::Line& line : map.lines) {
-    geometry->lines.push_back(GeometryLine{line.v1, line.v2, line.sideBack >= 0});
+    geometry->lines.push_back(
+        GeometryLine{line.v1, line.v2, line.sideBack >= 0, static_cast<uint32_t>(geometry->lines.size())});
   }
 }
 

@@ -17,11 +17,13 @@ namespace varnek::tree {
 struct GeometryLine {
   uint32_t v1 = 0, v2 = 0;  // each below LevelGeometry::vertices.size()
   bool twoSided = false;    // a back side is given
+  uint32_t lineDef = 0;     // its number among the level's lines, which segs name
 };
 
 struct LevelGeometry {
   std::vector<TreeVertex> vertices;
-  std::vector<GeometryLine> lines;
+  std::vector<GeometryLine> lines;  // in the order of their numbers
+  uint32_t lineDefCount = 0;        // the level's lines, those left out included
 };
 
 /// VERTEXES (4-byte records) and LINEDEFS (14-byte records, or 16 with
