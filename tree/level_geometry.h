@@ -26,8 +26,9 @@ struct GeometryLine {
 
 struct LevelGeometry {
   std::vector<TreeVertex> vertices;
-  std::vector<GeometryLine> lines;
+  std::vector<GeometryLine> lines;  // in the order of their numbers
   uint32_t lineRecords = 0;  // LINEDEFS records or TEXTMAP linedef blocks, those left out too
+  uint32_t lineDefCount = 0;  // the same count, by the name the leaf polygons read
   // The sector of each sidedef (SIDEDEFS, or TEXTMAP's sidedef blocks);
   // kNoSide where none is given.
   std::vector<uint32_t> sideSectors;
