@@ -1,0 +1,63 @@
+#!/bin/sh
+# varnek-tree report of freedoom2 built by zdbsp against its glbsp build,
+# beside what it does as separate commands: diff (--regions where the
+# program has it), check of each build, and one draw per level.  The aim:
+# report takes at most the sum of those.  Prints the medians and the ratio.
+#
+#   bench/report_bench.sh [BUILD_DIR]
+#
+# Rounds (VARNEK_BENCH_ROUNDS, default 5) of one short hyperfine run of all
+# the commands each, so that a minute of a slow shared machine weighs on
+# all of them alike; medians over every round.  The builds are made here
+# from $FREEDOOM_DIR/freedoom2.wad (default /usr/share/games/doom) with
+# zdbsp and glbsp.  Needs hyperfine and python3.
+set -eu
+
+build=${1:-build}
+runs=${VARNEK_BENCH_RUNS:-10}
+rounds=${VARNEK_BENCH_ROUNDS:-5}
+iwad=${FREEDOOM_DIR:-/usr/share/games/doom}/freedoom2.wad
+cmake --build "$build" --target varnek-tree > /dev/null 2>&1 || {
+  echo "varnek-tree does not build in $build"
+  exit 1
+}
+tree=$(cd "$build" && pwd)/varnek-tree
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+cd "$work"
+zdbsp -o zdbsp.wad "$iwad" > /dev/null 2>&1
+glbsp "$iwad" -o glbsp.wad > /dev/null 2>&1
+levels=$("$tree" stats --format=csv zdbsp.wad | sed -n '2,$s/,.*//p' | tr '\n' ' ')
+regions=
+if "$tree" diff --regions -q zdbsp.wad zdbsp.wad MAP01 > /dev/null 2>&1; then regions=--regions; fi
+draws=
+for level in $levels; do
+  draws="$draws $tree draw zdbsp.wad glbsp.wad $level -o draw.svg;"
+done
+per_round=$(( (runs + rounds - 1) / rounds ))
+round=0
+while [ "$round" -lt "$rounds" ]; do
+  rm -rf pages
+  hyperfine -w 1 -r "$per_round" --export-json "h$round.json" --output=null -i \
+    --prepare "rm -rf pages" \
+    "$tree report zdbsp.wad glbsp.wad -o pages" \
+    "$tree diff $regions zdbsp.wad glbsp.wad" \
+    "$tree check zdbsp.wad" \
+    "$tree check glbsp.wad" \
+    "$draws" > /dev/null 2>&1
+  round=$((round + 1))
+done
+python3 -c '
+import glob, json, statistics, sys
+times = [[], [], [], [], []]
+for name in glob.glob("h*.json"):
+    for k, result in enumerate(json.load(open(name))["results"]):
+        times[k] += result["times"]
+report, diff, check1, check2, draws = (statistics.median(t) * 1e3 for t in times)
+parts = diff + check1 + check2 + draws
+print("%-10s %9s %8s %9s %9s %8s %8s %13s" % ("case", "report_ms", "diff_ms", "check1_ms", "check2_ms",
+      "draws_ms", "sum_ms", "report/sum"))
+print("%-10s %9.1f %8.1f %9.1f %9.1f %8.1f %8.1f %13.2f" % ("freedoom2", report, diff, check1, check2, draws,
+      parts, report / parts))
+print("diff ran %s; %d levels drawn" % (sys.argv[1] or "without --regions", len(sys.argv[2].split())))
+' "$regions" "$levels"
