@@ -209,14 +209,20 @@ TEST_F(TreeViews, JobsKeepTheOrderOfLevelsWithManyDifferences) {
   }
 }
 
-// Many levels of uneven size, so that threads finish out of order.
-TEST_F(TreeViews, JobsKeepTheOutputByteForByte) {
-  std::vector<std::pair<std::string, TestLevel>> first, second;
+// Forty levels of uneven size, so that threads finish out of order: chains
+// of 1 to 300 nodes, every third one a node longer in `second`.
+void unevenLevels(std::vector<std::pair<std::string, TestLevel>>* first,
+                  std::vector<std::pair<std::string, TestLevel>>* second) {
   for (uint16_t k = 1; k <= 40; ++k) {
     const std::string name = "MAP" + std::string(k < 10 ? "0" : "") + std::to_string(k);
-    first.push_back({name, chainLevel(static_cast<uint16_t>(1 + (k * 37) % 300))});
-    second.push_back({name, chainLevel(static_cast<uint16_t>(1 + (k * 37) % 300 + (k % 3 == 0)))});
+    first->push_back({name, chainLevel(static_cast<uint16_t>(1 + (k * 37) % 300))});
+    second->push_back({name, chainLevel(static_cast<uint16_t>(1 + (k * 37) % 300 + (k % 3 == 0)))});
   }
+}
+
+TEST_F(TreeViews, JobsKeepTheOutputByteForByte) {
+  std::vector<std::pair<std::string, TestLevel>> first, second;
+  unevenLevels(&first, &second);
   const std::string many1 = write("many1.wad", first);
   const std::string many2 = write("many2.wad", second);
   for (const char* verb : {"diff", "stats"}) {
@@ -649,11 +655,7 @@ TEST_F(TreeViews, ReportWritesAnIndexAndAPageForEachLevelWithWhatDiffStatsAndDra
 
 TEST_F(TreeViews, ReportIsTheSameBytesForAnyJobsAndEveryRun) {
   std::vector<std::pair<std::string, TestLevel>> first, second;
-  for (uint16_t k = 1; k <= 40; ++k) {
-    const std::string name = "MAP" + std::string(k < 10 ? "0" : "") + std::to_string(k);
-    first.push_back({name, chainLevel(static_cast<uint16_t>(1 + (k * 37) % 300))});
-    second.push_back({name, chainLevel(static_cast<uint16_t>(1 + (k * 37) % 300 + (k % 3 == 0)))});
-  }
+  unevenLevels(&first, &second);
   const std::string many1 = write("many1.wad", first);
   const std::string many2 = write("many2.wad", second);
   const std::string list = dir.file("pairs.txt");

@@ -12,6 +12,7 @@
 #include "render/tree_report.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/pair_chunk.h"
 #include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
 #include "varnek_tree/report_stream.h"
@@ -49,13 +50,6 @@ bool useColor(ColorMode mode, const Io& io) {
 }
 
 namespace {
-
-// One pair of a chunk, open while the chunk runs.
-struct OpenPair {
-  OpenedSet sets[2];
-  std::vector<std::string> names;
-  uint64_t tag = 0;  // the --pairs file's line, or 0
-};
 
 // The state of one run over one pair or a whole --pairs file.
 struct Run {
@@ -118,35 +112,8 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
   const Io& io = *run->io;
   const DiffOptions& options = *run->options;
   std::vector<std::unique_ptr<OpenPair>> open;
-  struct Item {
-    size_t pair;   // in `open`
-    size_t level;  // in its names
-  };
-  std::vector<Item> items;
-  for (size_t k = first; k < first + count; ++k) {
-    std::unique_ptr<OpenPair> pair = std::move(run->opened);
-    std::string err;
-    bool opened = true;
-    if (pair == nullptr) {
-      pair = std::make_unique<OpenPair>();
-      for (int i = 0; i < 2; ++i) opened = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && opened;
-    }
-    pair->tag = tagged ? pairs[k].line : 0;
-    if (!opened) {
-      clearProgress(&run->progress);
-      writeErr(io, err);
-      run->trouble = true;
-      continue;
-    }
-    for (OpenedSet& set : pair->sets) indexSet(&set, &err);
-    if (!pickLevels(pairs[k].levels, pair->sets[0].levels, pair->sets[0].set.displayName, &pair->names, &err)) {
-      run->trouble = true;
-    }
-    if (!err.empty()) clearProgress(&run->progress);
-    writeErr(io, err);
-    for (size_t level = 0; level < pair->names.size(); ++level) items.push_back(Item{open.size(), level});
-    open.push_back(std::move(pair));
-  }
+  std::vector<ChunkItem> items;
+  if (!openChunk(pairs, first, count, tagged, io, &run->progress, &run->opened, &open, &items)) run->trouble = true;
   const bool json = options.format == ReportFormat::Json;
 
   auto renderLevel = [&](const tree::LevelResult& result, uint64_t tag, render::OutBuffer* out) {
@@ -221,28 +188,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
 int runDiff(const DiffOptions& options, const Io& io) {
   std::vector<PairLine> pairs;
   std::unique_ptr<OpenPair> opened;
-  if (options.pairs.empty()) {
-    PairLine pair;
-    pair.sets[0] = options.sets[0];
-    pair.sets[1] = options.sets[1];
-    pair.levels = options.levels;
-    // The command line's sets: a set that does not open ends the run at once.
-    std::string err;
-    opened = std::make_unique<OpenPair>();
-    bool ok = true;
-    for (int i = 0; i < 2; ++i) ok = openSet(pair.sets[i], io.syntax, &opened->sets[i], &err) && ok;
-    if (!ok) {
-      writeErr(io, err);
-      return 2;
-    }
-    pairs.push_back(std::move(pair));
-  } else {
-    std::string err;
-    if (!readPairsFile(options.pairs, &pairs, &err)) {
-      writeErr(io, err);
-      return 2;
-    }
-  }
+  if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &opened)) return 2;
 
   Run run;
   run.options = &options;
