@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "render/out_buffer.h"
+#include "render/tree_report.h"
+
 namespace varnek::render {
 namespace {
 
@@ -318,6 +321,44 @@ void appendHtmlLines(std::string_view text, std::string* out) {
       appendHtmlChar(c, out);
     }
   }
+}
+
+namespace {
+
+// An OutBuffer's flush for levelTextUpTo: whole pieces while they fit, and
+// after the first that does not, only the count of the lines (three for
+// each difference).
+struct CutText {
+  std::string* text;
+  size_t most;
+  uint64_t lines = 0;
+  bool full = false;
+};
+
+void keepWhileItFits(void* context, const char* data, size_t size) {
+  auto* cut = static_cast<CutText*>(context);
+  if (!cut->full && cut->text->size() + size <= cut->most) {
+    cut->text->append(data, size);
+    return;
+  }
+  cut->full = true;
+  cut->lines += static_cast<uint64_t>(std::count(data, data + size, '\n'));
+}
+
+}  // namespace
+
+void levelTextUpTo(const tree::LevelResult& result, size_t most, std::string* text, uint64_t* leftOut) {
+  text->clear();
+  CutText cut{text, most};
+  OutBuffer out;
+  out.flush = keepWhileItFits;
+  out.context = &cut;
+  // writeLevelText offers its text after each difference: each piece one
+  // difference, the first with the level's line too.
+  out.threshold = 1;
+  writeLevelText(result, TextStyle{}, &out);
+  flushAll(&out);
+  *leftOut = cut.lines / 3;
 }
 
 std::string pageFileName(size_t position, std::string_view level) {

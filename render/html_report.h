@@ -94,6 +94,11 @@ struct LevelPage {
 /// rest written '_', the number telling apart names that would read alike.
 std::string pageFileName(size_t position, std::string_view level);
 
+/// The text of writeLevelText (render/tree_report.h) for `result` into
+/// `text` (replaced), cut after the last whole difference within `most`
+/// bytes; the differences cut off are counted in `leftOut`.
+void levelTextUpTo(const tree::LevelResult& result, size_t most, std::string* text, uint64_t* leftOut);
+
 void writeIndexHtml(const ReportIndex& index, std::string* out);
 void writeLevelHtml(const LevelPage& page, std::string* out);
 

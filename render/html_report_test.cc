@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "render/out_buffer.h"
+#include "render/tree_report.h"
+
 namespace varnek::render {
 namespace {
 
@@ -85,6 +90,53 @@ TEST(HtmlReport, PicturesAreBase64DataUrls) {
     writeLevelHtml(page, &html);
     EXPECT_NE(html.find("width=\"320.00\" height=\"200.00\""), std::string::npos);
     EXPECT_NE(html.find("src=\"data:image/svg+xml;base64," + encoded + "\">"), std::string::npos) << svg;
+  }
+}
+
+// Two complete trees `depth` levels deep whose deepest nodes all differ:
+// 2^(depth-1) differences.
+tree::LevelResult manyDifferences(int depth) {
+  tree::LevelResult result;
+  result.level = "MAP01";
+  for (int i = 0; i < 2; ++i) {
+    tree::SideResult& side = result.sides[i];
+    side.status = tree::SideStatus::Ok;
+    uint32_t leaves = 0;
+    auto grow = [&](auto& self, uint32_t heap, int row) -> tree::Child {
+      if (row > depth) return {leaves++, true};
+      tree::TreeNode node;
+      node.child[0] = self(self, 2 * heap, row + 1);
+      node.child[1] = self(self, 2 * heap + 1, row + 1);
+      node.x = tree::fixedFromInt(static_cast<int32_t>(heap));
+      node.dy = tree::fixedFromInt(1);
+      if (i == 1 && row == depth) node.x += 1;
+      side.tree.nodes.push_back(node);
+      return {static_cast<uint32_t>(side.tree.nodes.size() - 1), false};
+    };
+    grow(grow, 1, 1);
+  }
+  tree::decideLevel(&result);
+  return result;
+}
+
+TEST(HtmlReport, TheDifferencesAreCutAfterAWholeOneAndTheRestCounted) {
+  const tree::LevelResult result = manyDifferences(8);
+  ASSERT_EQ(result.diff.differences.size(), 128u);
+  OutBuffer whole;
+  writeLevelText(result, TextStyle{}, &whole);
+  std::string text;
+  uint64_t leftOut = 99;
+  levelTextUpTo(result, whole.text.size(), &text, &leftOut);
+  EXPECT_EQ(text, whole.text);
+  EXPECT_EQ(leftOut, 0u);
+  for (size_t most : {size_t{0}, size_t{100}, whole.text.size() / 2, whole.text.size() - 1}) {
+    levelTextUpTo(result, most, &text, &leftOut);
+    EXPECT_LE(text.size(), most);
+    EXPECT_EQ(whole.text.compare(0, text.size(), text), 0) << most;
+    // What is kept is the level's line and whole differences, three lines each.
+    const auto lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(lines == 0 ? 0 : (lines - 1) % 3, 0u) << most;
+    EXPECT_EQ((lines == 0 ? 0 : (lines - 1) / 3) + leftOut, 128u) << most;
   }
 }
 

@@ -135,25 +135,6 @@ std::string inFolder(const std::string& folder, const std::string& name, PathSyn
   return ends ? folder + name : folder + separator + name;
 }
 
-// An OutBuffer's flush for the list of differences: keeps the first
-// kMostDifferenceBytes, cut after a whole difference, and counts the
-// differences left out (three lines each).
-struct DifferenceList {
-  std::string kept;
-  uint64_t leftOutLines = 0;
-  bool full = false;
-};
-
-void keepDifferences(void* context, const char* data, size_t size) {
-  auto* list = static_cast<DifferenceList*>(context);
-  if (!list->full && list->kept.size() + size <= kMostDifferenceBytes) {
-    list->kept.append(data, size);
-    return;
-  }
-  list->full = true;
-  list->leftOutLines += static_cast<uint64_t>(std::count(data, data + size, '\n'));
-}
-
 // The row's side for `read`, its stats with the level's lines of `set`,
 // read into `geometry` (`lines` tells whether they were); the reader's
 // findings on the lines go to `lineFindings`.
@@ -239,15 +220,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
       page.pictureWidth = frame.width;
       page.pictureHeight = frame.height;
     }
-    DifferenceList list;
-    render::OutBuffer differences;
-    differences.flush = keepDifferences;
-    differences.context = &list;
-    differences.threshold = size_t{64} << 10;
-    render::writeLevelText(result, render::TextStyle{}, &differences);
-    render::flushAll(&differences);
-    page.differences = std::move(list.kept);
-    page.differencesLeftOut = list.leftOutLines / 3;
+    render::levelTextUpTo(result, kMostDifferenceBytes, &page.differences, &page.differencesLeftOut);
 
     render::LevelStats stats;
     stats.level = name;
