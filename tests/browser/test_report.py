@@ -5,11 +5,13 @@ Run with VARNEK_TREE_BIN naming the program and VARNEK_CORPUS_DIR the
 corpus folder (freedoom2 built by zdbsp and by glbsp).
 """
 
+import base64
 import html.parser
 import json
 import os
 import subprocess
 import sys
+from xml.etree import ElementTree
 
 import pytest
 
@@ -217,6 +219,18 @@ def test_the_findings_columns_are_those_of_check(varnek_tree, freedoom, page):
         assert column(page, heading) == wanted, heading
 
 
+def page_images(path):
+    """The base64 SVG documents of the data: URLs of a page's images."""
+    prefix = 'src="data:image/svg+xml;base64,'
+    text, found, at = path.read_text(), [], 0
+    while True:
+        at = text.find(prefix, at)
+        if at < 0:
+            return found
+        at += len(prefix)
+        found.append(text[at:text.index('"', at)])
+
+
 HOSTILE_FILE = 'a"b&c<i>x.wad'
 HOSTILE_OTHER = "s'q<script>.wad"
 HOSTILE_LEVEL = "<b>x</b>"
@@ -253,4 +267,16 @@ def test_names_from_wads_and_the_command_line_show_as_text(varnek_tree, tmp_path
         assert page.evaluate("document.title").endswith(against)
     page.open((folder / "index.html").as_uri())
     assert page.evaluate("document.querySelector('#levels tbody a').textContent") == "<B>X</B>"
+    # The pictures inside the pages: well-formed SVG whose elements are all
+    # their own, the names in their text.
+    svg_own = {"svg", "title", "rect", "g", "text", "line", "polygon"}
+    for name in pages:
+        sources = page_images(folder / name)
+        assert sources, name
+        for source in sources:
+            root = ElementTree.fromstring(base64.b64decode(source))
+            tags = {element.tag.split("}")[-1] for element in root.iter()}
+            assert tags <= svg_own, name
+            if name.startswith("001"):
+                assert HOSTILE_LEVEL.upper() in "".join(root.itertext())
 
