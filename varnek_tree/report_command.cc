@@ -151,6 +151,39 @@ void fillSide(const tree::SideResult& read, const OpenedSet& set, const std::str
   side->stats = tree::computeTreeStats(read.tree, *lines ? geometry : nullptr);
 }
 
+// Checks side `i`'s tree of `result` as `check` does, against `geometry`,
+// the lines of its own set; its counts go to `side`, check's text to
+// `text`.  `level` is the check's view of the lines, memory kept by the
+// caller.
+void checkSide(const tree::LevelResult& result, int i, tree::TreeKind kind, uint64_t tag,
+               const tree::LevelGeometry& geometry, geometry::CheckLevel* level, render::ReportSide* side,
+               std::string* text) {
+  render::CheckedTree checked;
+  checked.pair = tag;
+  checked.level = result.level;
+  checked.set = result.sides[i].set;
+  checked.kind = kind;
+  checked.status = tree::SideStatus::Ok;
+  checked.format = result.sides[i].tree.format;
+  geometry::prepareCheckLevel(geometry, geometry.lineRecords, level);
+  geometry::checkTree(result.sides[i].tree, kind == tree::TreeKind::Gl, *level, &checked.check);
+  checked.crossings = level->crossings.size();
+  checked.crossingsComplete = level->crossingsComplete;
+  checked.unclosedSectors = level->unclosedSectors;
+  side->checked = true;
+  std::copy(std::begin(checked.check.ruleCounts), std::end(checked.check.ruleCounts), side->ruleCounts);
+  render::OutBuffer out;
+  render::writeCheckText(checked, render::TextStyle{}, &out);
+  *text = std::move(out.text);
+}
+
+// "set: [warning: ]message" for each finding.
+void appendFindingTexts(const std::string& set, const tree::Findings& findings, std::vector<std::string>* texts) {
+  for (const tree::Finding& finding : findings) {
+    texts->push_back(set + ": " + (finding.severity == tree::Severity::Warning ? "warning: " : "") + finding.message);
+  }
+}
+
 // Compares the levels of pairs[first] .. pairs[first + count - 1] and
 // writes their pages; `tagged` in a run of --pairs.
 void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, Run* run) {
@@ -188,29 +221,12 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
       for (const tree::Finding& finding : lineFindings[i]) appendFindingLine(result.sides[i].set, finding, &slot.err);
     }
 
-    // Each side's tree checked as `check` checks it, against its own lines.
     render::LevelPage page;
     page.row = &row;
     for (int i = 0; i < 2; ++i) {
       if (result.sides[i].status != tree::SideStatus::Ok) continue;
-      render::CheckedTree checked;
-      checked.pair = pair.tag;
-      checked.level = name;
-      checked.set = result.sides[i].set;
-      checked.kind = options.trees[i];
-      checked.status = tree::SideStatus::Ok;
-      checked.format = result.sides[i].tree.format;
       if (!lines[i]) geometry[i] = tree::LevelGeometry{};
-      geometry::prepareCheckLevel(geometry[i], geometry[i].lineRecords, &checkLevel);
-      geometry::checkTree(result.sides[i].tree, checked.kind == tree::TreeKind::Gl, checkLevel, &checked.check);
-      checked.crossings = checkLevel.crossings.size();
-      checked.crossingsComplete = checkLevel.crossingsComplete;
-      checked.unclosedSectors = checkLevel.unclosedSectors;
-      row.sides[i].checked = true;
-      std::copy(std::begin(checked.check.ruleCounts), std::end(checked.check.ruleCounts), row.sides[i].ruleCounts);
-      render::OutBuffer checkText;
-      render::writeCheckText(checked, render::TextStyle{}, &checkText);
-      page.check[i] = std::move(checkText.text);
+      checkSide(result, i, options.trees[i], pair.tag, geometry[i], &checkLevel, &row.sides[i], &page.check[i]);
     }
     if (!tree::isTrouble(result.verdict) && lines[0]) {
       render::Picture picture;
@@ -230,10 +246,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     page.stats = std::move(statsText.text);
     for (int i = 0; i < 2; ++i) {
       for (const tree::Findings* findings : {&result.sides[i].findings, &lineFindings[i]}) {
-        for (const tree::Finding& finding : *findings) {
-          page.findings.push_back(result.sides[i].set + ": " +
-                                  (finding.severity == tree::Severity::Warning ? "warning: " : "") + finding.message);
-        }
+        appendFindingTexts(result.sides[i].set, *findings, &page.findings);
       }
     }
     std::string html;
