@@ -51,6 +51,14 @@ endif()
 set(nlohmann_json_DIR ${VARNEK_JSON_PREFIX}/share/cmake/nlohmann_json CACHE PATH
   "nlohmann-json's package files, as seen by the cross build")
 
+# Boost's headers the same way: a folder holding a link to /usr/include/boost alone.
+set(VARNEK_BOOST_PREFIX ${CMAKE_BINARY_DIR}/mingw-boost)
+if(EXISTS /usr/include/boost/multiprecision/cpp_int.hpp AND NOT EXISTS ${VARNEK_BOOST_PREFIX}/include/boost)
+  file(MAKE_DIRECTORY ${VARNEK_BOOST_PREFIX}/include)
+  file(CREATE_LINK /usr/include/boost ${VARNEK_BOOST_PREFIX}/include/boost SYMBOLIC)
+endif()
+set(VARNEK_BOOST_INCLUDE_DIR ${VARNEK_BOOST_PREFIX}/include CACHE PATH "Boost's headers, as seen by the cross build")
+
 # Lets CTest and add_custom_command run the built programs where Wine is.
 find_program(VARNEK_WINE NAMES wine wine64)
 if(VARNEK_WINE)

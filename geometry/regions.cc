@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "compare/tree_diff.h"
-
 namespace varnek::geometry {
 namespace {
 
@@ -140,12 +138,9 @@ bool regionOfPath(const tree::Tree& tree, const Bounds& bounds, std::string_view
   *region = boundsPolygon(bounds);
   tree::Child at = tree::rootOf(tree);
   for (char letter : path) {
-    const tree::TreeNode* node = tree::nodeAt(tree, at);
-    if (node == nullptr) return false;
-    // 'R' is child[0] of a node stored in the canonical direction, child[1]
-    // of one stored reversed (its right is then the canonical left).
-    const bool right = letter == 'R';
-    const int side = right == tree::isCanonicalDirection(node->dx, node->dy) ? 0 : 1;
+    if (at.isSubsector || at.index >= tree.nodes.size()) return false;
+    const tree::TreeNode* node = &tree.nodes[at.index];
+    const int side = letter == '0' ? 0 : 1;
     *region = clipToSide(*region, *node, side);
     at = node->child[side];
   }

@@ -14,22 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/point.h"
 #include "tree/tree.h"
 
 namespace varnek::geometry {
 
 inline constexpr double kOnLineTolerance = 1.0 / 4096;
 
-struct Point {
-  double x = 0, y = 0;
-};
-
 /// A convex polygon, its corners in order; empty for no region.
 using Polygon = std::vector<Point>;
-
-struct Bounds {
-  double left = 0, bottom = 0, right = 0, top = 0;
-};
 
 /// The rectangle of `bounds` as a polygon.
 Polygon boundsPolygon(const Bounds& bounds);
@@ -65,10 +58,9 @@ inline constexpr uint64_t kRegionBudget = uint64_t{1} << 26;
 RegionWalk walkRegions(const tree::Tree& tree, const Bounds& bounds, uint32_t maxDepth,
                        const std::vector<uint8_t>* marks);
 
-/// The region of the position that `path` reaches in `tree`: 'R'/'L'
-/// letters from the root as compare/tree_diff.h writes them ('R' the right
-/// side of each node with its direction taken as dx > 0, or dx == 0 and
-/// dy > 0).  False when the path leaves the tree.
+/// The region of the position that `path` reaches in `tree`: one child
+/// number per node from the root, '0' for child[0] (the right of the stored
+/// direction) and '1' for child[1].  False when the path leaves the tree.
 bool regionOfPath(const tree::Tree& tree, const Bounds& bounds, std::string_view path, Polygon* region);
 
 }  // namespace varnek::geometry

@@ -104,16 +104,16 @@ TEST(Regions, WalkGivesEachPartitionInsideItsRegion) {
   EXPECT_TRUE(marked.segments[2].marked);
 }
 
-TEST(Regions, RegionOfAPathTakesCanonicalSides) {
+TEST(Regions, RegionOfAPathTakesChildNumbers) {
   Polygon region;
-  // Root x = 0 upwards is canonical: R is x > 0.  Node 1 (y = 5 leftwards)
-  // is stored reversed: canonical rightwards, whose right is y < 5.
-  ASSERT_TRUE(regionOfPath(sample(), kSquare, "RR", &region));
+  // Root x = 0 upwards: child 0 is x > 0.  Node 1 (y = 5 leftwards): child
+  // 1, its left, is y < 5.
+  ASSERT_TRUE(regionOfPath(sample(), kSquare, "01", &region));
   EXPECT_DOUBLE_EQ(area(region), 10 * 15);
   for (const Point& p : region) EXPECT_LE(p.y, 5 + kOnLineTolerance);
-  ASSERT_TRUE(regionOfPath(sample(), kSquare, "L", &region));
+  ASSERT_TRUE(regionOfPath(sample(), kSquare, "1", &region));
   EXPECT_DOUBLE_EQ(area(region), 200);
-  EXPECT_FALSE(regionOfPath(sample(), kSquare, "LL", &region));  // past a subsector
+  EXPECT_FALSE(regionOfPath(sample(), kSquare, "11", &region));  // past a subsector
 }
 
 TEST(Regions, CyclesAndBadIndicesEnd) {

@@ -180,7 +180,7 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
       tree::Findings findings;
       if (!tree::readLevelGeometry(*ref, &geometry, &findings)) geometry = tree::LevelGeometry{};
       for (const tree::Finding& finding : findings) appendFindingLine(read.set, finding, &slot->err);
-      geometry::prepareCheckLevel(geometry, geometry.lineRecords, &level);
+      geometry::prepareCheckLevel(geometry, geometry.lineDefCount, &level);
       lines = true;
     }
     geometry::checkTree(read.tree, checked.kind == tree::TreeKind::Gl, level, &checked.check);

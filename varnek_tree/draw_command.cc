@@ -89,6 +89,21 @@ void addPartitions(const geometry::RegionWalk& walk, render::PartitionLayer mark
   picture->partial = picture->partial || !walk.complete;
 }
 
+// Turns a path of 'R'/'L' letters (the right and left of each node of tree
+// 1 with its direction taken canonically, as compare/tree_diff.h writes
+// them) into child numbers as stored, '0' and '1', in place.
+void childNumbers(const tree::Tree& tree, std::string* path) {
+  tree::Child at = tree::rootOf(tree);
+  for (char& letter : *path) {
+    const tree::TreeNode* node = tree::nodeAt(tree, at);
+    if (node == nullptr) return;
+    const bool right = letter == 'R';
+    const int side = right == tree::isCanonicalDirection(node->dx, node->dy) ? 0 : 1;
+    letter = side == 0 ? '0' : '1';
+    at = node->child[side];
+  }
+}
+
 bool writeFile(const std::string& path, const std::string& text, const Io& io) {
   if (path == "-") return writeOut(io, text);
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -205,6 +220,7 @@ int runDraw(const DrawOptions& options, const Io& io) {
       }
       tree::pathOf(result.diff, difference.step, &path);
       letters += path.size() + 1;
+      childNumbers(first, &path);
       geometry::Polygon region;
       if (geometry::regionOfPath(first, picture.bounds, path, &region)) picture.differing.push_back(std::move(region));
     }

@@ -35,7 +35,7 @@ bool load(const std::string& command, tree::TreeKind kind, tree::TreeFormat form
   out->tree = loaded.tree;
   tree::Findings findings;
   if (!tree::readLevelGeometry(*ref, &out->geometry, &findings)) return false;
-  geometry::prepareCheckLevel(out->geometry, out->geometry.lineRecords, &out->level);
+  geometry::prepareCheckLevel(out->geometry, out->geometry.lineDefCount, &out->level);
   return true;
 }
 

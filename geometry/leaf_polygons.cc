@@ -1,0 +1,332 @@
+#include "geometry/leaf_polygons.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnek::geometry {
+namespace {
+
+using tree::Child;
+
+struct Walker {
+  const tree::Tree& tree;
+  const LevelLines& level;
+  LeafPolygons* out;
+  std::vector<int8_t> sides;       // per corner of the polygon being cut
+  std::vector<uint32_t> scratch;   // a polygon's edges while it is cut
+  uint64_t work = 0;
+
+  uint32_t addLine(const ExactLine& line) {
+    out->lines.push_back(line);
+    out->keys.push_back(keyOf(line));
+    return static_cast<uint32_t>(out->lines.size() - 1);
+  }
+
+  // Cuts the convex polygon `edges` to the left of line `m` (inclusive),
+  // appending the result's edges to `result`.  Returns false when nothing
+  // of positive area is left.
+  bool cut(const std::vector<uint32_t>& edges, uint32_t m, std::vector<uint32_t>* result) {
+    const size_t count = edges.size();
+    work += count;
+    if (work > kPolygonBudget) return false;
+    const LineKey& key = out->keys[m];
+    // The same line as an edge: a convex polygon lies on the left of each
+    // of its edges, so it is kept whole, or (the reverse) cut to a segment.
+    // Cutting along partitions and walls that bound the leaf already is
+    // the common case, and needs no corner tested.
+    const LineKey reverse = reversedKey(key);
+    for (uint32_t edge : edges) {
+      if (out->keys[edge] == key) {
+        result->insert(result->end(), edges.begin(), edges.end());
+        return true;
+      }
+      if (out->keys[edge] == reverse) return false;
+    }
+    sides.resize(count);
+    bool anyIn = false, anyOut = false;
+    const ExactLine& line = out->lines[m];
+    for (size_t k = 0; k < count; ++k) {
+      const ExactLine& before = out->lines[edges[(k + count - 1) % count]];
+      const int side = sideOfCorner(before, out->lines[edges[k]], line);
+      sides[k] = static_cast<int8_t>(side);
+      anyIn = anyIn || side > 0;
+      anyOut = anyOut || side < 0;
+    }
+    if (!anyIn) return false;
+    if (!anyOut) {
+      result->insert(result->end(), edges.begin(), edges.end());
+      return true;
+    }
+    // The corners outside form one run, first .. last (cyclic); the corner
+    // before it and the one after it are in or on the line.  Edges last ..
+    // first - 1 survive, save one that keeps only a corner on the line; the
+    // new edge on `m` closes the polygon.
+    size_t first = 0;
+    while (!(sides[first] < 0 && sides[(first + count - 1) % count] >= 0)) ++first;
+    size_t last = first;
+    while (sides[(last + 1) % count] < 0) last = (last + 1) % count;
+    const size_t before = (first + count - 1) % count;  // the corner before the run
+    const size_t after = (last + 1) % count;            // the corner after it
+    for (size_t k = last;; k = (k + 1) % count) {
+      const bool degenerate = (k == last && sides[after] == 0) || (k == before && sides[before] == 0);
+      if (!degenerate) result->push_back(edges[k]);
+      if (k == before) break;
+    }
+    result->push_back(m);
+    return true;
+  }
+
+  bool overBudget() {
+    if (work <= kPolygonBudget) return false;
+    fail(PolygonStatus::OverBudget,
+         "the tree takes more than " + std::to_string(kPolygonBudget) + " corner steps to cut into polygons");
+    return true;
+  }
+
+  void fail(PolygonStatus status, std::string problem) {
+    out->status = status;
+    out->problem = std::move(problem);
+    out->leaves.clear();
+    out->edges.clear();
+  }
+
+  // The polygon of subsector `index` from its region `region`.
+  bool finishLeaf(uint32_t index, std::vector<uint32_t>* region) {
+    const tree::TreeSubsector& sub = tree.subsectors[index];
+    if (sub.firstSeg > tree.segs.size() || sub.segCount > tree.segs.size() - sub.firstSeg) {
+      fail(PolygonStatus::BadTree, "subsector " + std::to_string(index) + ": its segs run past the seg count");
+      return false;
+    }
+    bool empty = region->empty();
+    // Every seg is checked, also those of a leaf that is empty already.
+    for (uint32_t k = 0; k < sub.segCount; ++k) {
+      const uint32_t segIndex = sub.firstSeg + k;
+      const tree::TreeSeg& seg = tree.segs[segIndex];
+      if (seg.lineDef == tree::kNoLineDef) continue;
+      if (seg.lineDef >= level.lines.size() || !level.lines[seg.lineDef].known) {
+        fail(PolygonStatus::BadSeg, "seg " + std::to_string(segIndex) + ": linedef " +
+                                        std::to_string(seg.lineDef) + " is not a line of the level");
+        return false;
+      }
+      if (seg.side > 1) {
+        fail(PolygonStatus::BadSeg, "seg " + std::to_string(segIndex) + ": side " + std::to_string(seg.side) +
+                                        " is neither front (0) nor back (1)");
+        return false;
+      }
+      const LevelLines::Line& line = level.lines[seg.lineDef];
+      if (line.v1.x == line.v2.x && line.v1.y == line.v2.y) {
+        ++out->segsOnPointLines;
+        continue;
+      }
+      if (empty) continue;
+      // Side 0 faces the right of v1 -> v2: the left of v2 -> v1.
+      const ExactLine facing = seg.side == 0 ? ExactLine{line.v2.x, line.v2.y, int64_t{line.v1.x} - line.v2.x,
+                                                         int64_t{line.v1.y} - line.v2.y}
+                                             : ExactLine{line.v1.x, line.v1.y, int64_t{line.v2.x} - line.v1.x,
+                                                         int64_t{line.v2.y} - line.v1.y};
+      scratch.clear();
+      empty = !cut(*region, addLine(facing), &scratch);
+      region->swap(scratch);
+      if (overBudget()) return false;
+    }
+    LeafPolygon& leaf = out->leaves[index];
+    if (empty) {
+      leaf = LeafPolygon{};
+      return true;
+    }
+    leaf.firstEdge = static_cast<uint32_t>(out->edges.size());
+    leaf.edgeCount = static_cast<uint32_t>(region->size());
+    out->edges.insert(out->edges.end(), region->begin(), region->end());
+    std::vector<Point> corners;
+    leafCornersApprox(*out, index, &corners);
+    double twice = 0;
+    for (size_t k = 0; k < corners.size(); ++k) {
+      const Point p = corners[k], q = corners[(k + 1) % corners.size()];
+      twice += p.x * q.y - q.x * p.y;
+    }
+    leaf.area = twice / 2;
+    return true;
+  }
+
+  bool run() {
+    const LevelLines& l = level;
+    out->leaves.assign(tree.subsectors.size(), LeafPolygon{});
+    // The bounds, counter-clockwise: bottom, right, top, left.  A bounds
+    // rectangle without area leaves every polygon empty.
+    std::vector<uint32_t> start;
+    if (l.right > l.left && l.top > l.bottom) {
+      start = {addLine({l.left, l.bottom, 1, 0}), addLine({l.right, l.bottom, 0, 1}),
+               addLine({l.right, l.top, -1, 0}), addLine({l.left, l.top, 0, -1})};
+    }
+    struct Item {
+      Child at;
+      size_t edgesFrom;  // its region's edges: stackEdges[edgesFrom ..]
+    };
+    std::vector<uint8_t> seenNodes(tree.nodes.size(), 0), seenLeaves(tree.subsectors.size(), 0);
+    std::vector<Item> stack;
+    std::vector<uint32_t> stackEdges = start, region, cutOne;
+    stack.push_back(Item{tree::rootOf(tree), 0});
+    while (!stack.empty()) {
+      const Item item = stack.back();
+      stack.pop_back();
+      region.assign(stackEdges.begin() + static_cast<std::ptrdiff_t>(item.edgesFrom), stackEdges.end());
+      stackEdges.resize(item.edgesFrom);
+      work += region.size() + 1;
+      if (overBudget()) return false;
+      if (item.at.isSubsector) {
+        if (item.at.index >= tree.subsectors.size() || seenLeaves[item.at.index]) {
+          fail(PolygonStatus::BadTree, "subsector " + std::to_string(item.at.index) +
+                                           (item.at.index >= tree.subsectors.size() ? " is out of range"
+                                                                                    : " is reached twice"));
+          return false;
+        }
+        seenLeaves[item.at.index] = 1;
+        if (!finishLeaf(item.at.index, &region)) return false;
+        continue;
+      }
+      if (item.at.index >= tree.nodes.size() || seenNodes[item.at.index]) {
+        fail(PolygonStatus::BadTree, "node " + std::to_string(item.at.index) +
+                                         (item.at.index >= tree.nodes.size() ? " is out of range"
+                                                                             : " is reached twice"));
+        return false;
+      }
+      seenNodes[item.at.index] = 1;
+      const tree::TreeNode& node = tree.nodes[item.at.index];
+      if (node.dx == 0 && node.dy == 0) {
+        fail(PolygonStatus::BadTree, "node " + std::to_string(item.at.index) + ": its partition has no direction");
+        return false;
+      }
+      // Child 0 keeps the right of the partition, which is the left of its
+      // reverse; child 1 the left.  Child 1 goes on the stack first, so that
+      // child 0 is walked first.
+      const ExactLine partition{node.x, node.y, node.dx, node.dy};
+      for (int side = 1; side >= 0; --side) {
+        const uint32_t m = addLine(side == 0 ? reversed(partition) : partition);
+        const size_t from = stackEdges.size();
+        if (!region.empty()) {
+          cutOne.clear();
+          if (cut(region, m, &cutOne)) stackEdges.insert(stackEdges.end(), cutOne.begin(), cutOne.end());
+        }
+        stack.push_back(Item{node.child[side], from});
+      }
+      if (overBudget()) return false;
+    }
+    for (uint32_t k = 0; k < seenLeaves.size(); ++k) {
+      if (!seenLeaves[k]) {
+        fail(PolygonStatus::BadTree, "subsector " + std::to_string(k) + " is never reached from the root");
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// The index of the edge whose line has the smallest key: where a polygon's
+// canonical rotation starts.
+uint32_t firstOf(const LeafPolygons& polygons, uint32_t leaf) {
+  const LeafPolygon& p = polygons.leaves[leaf];
+  uint32_t best = 0;
+  for (uint32_t k = 1; k < p.edgeCount; ++k) {
+    if (polygons.keys[polygons.edges[p.firstEdge + k]] < polygons.keys[polygons.edges[p.firstEdge + best]]) best = k;
+  }
+  return best;
+}
+
+}  // namespace
+
+void levelLinesFrom(const tree::LevelGeometry& geometry, LevelLines* lines) {
+  lines->lines.assign(geometry.lineDefCount, LevelLines::Line{});
+  lines->hasBounds = false;
+  for (const tree::GeometryLine& line : geometry.lines) {
+    if (line.lineDef >= lines->lines.size() || line.v1 >= geometry.vertices.size() ||
+        line.v2 >= geometry.vertices.size()) {
+      continue;
+    }
+    LevelLines::Line& entry = lines->lines[line.lineDef];
+    entry.v1 = geometry.vertices[line.v1];
+    entry.v2 = geometry.vertices[line.v2];
+    entry.known = true;
+    for (const tree::TreeVertex& v : {entry.v1, entry.v2}) {
+      if (!lines->hasBounds) {
+        lines->left = lines->right = v.x;
+        lines->bottom = lines->top = v.y;
+        lines->hasBounds = true;
+      }
+      lines->left = std::min(lines->left, v.x);
+      lines->right = std::max(lines->right, v.x);
+      lines->bottom = std::min(lines->bottom, v.y);
+      lines->top = std::max(lines->top, v.y);
+    }
+  }
+}
+
+bool computeLeafPolygons(const tree::Tree& tree, const LevelLines& lines, LeafPolygons* polygons) {
+  polygons->status = PolygonStatus::Ok;
+  polygons->problem.clear();
+  polygons->lines.clear();
+  polygons->keys.clear();
+  polygons->edges.clear();
+  polygons->leaves.clear();
+  polygons->segsOnPointLines = 0;
+  polygons->work = 0;
+  if (!lines.hasBounds) {
+    polygons->status = PolygonStatus::NoBounds;
+    polygons->problem = "the level has no lines, so no bounds";
+    return false;
+  }
+  Walker walker{tree, lines, polygons, {}, {}, 0};
+  const bool ok = walker.run();
+  polygons->work = walker.work;
+  return ok;
+}
+
+ExactPoint leafCorner(const LeafPolygons& polygons, uint32_t leaf, uint32_t k) {
+  const uint32_t count = polygons.leaves[leaf].edgeCount;
+  return meetOf(edgeLine(polygons, leaf, (k + count - 1) % count), edgeLine(polygons, leaf, k));
+}
+
+void leafCornersApprox(const LeafPolygons& polygons, uint32_t leaf, std::vector<Point>* corners) {
+  const uint32_t count = polygons.leaves[leaf].edgeCount;
+  corners->clear();
+  for (uint32_t k = 0; k < count; ++k) {
+    corners->push_back(approximateMeet(edgeLine(polygons, leaf, (k + count - 1) % count), edgeLine(polygons, leaf, k)));
+  }
+}
+
+bool samePolygon(const LeafPolygons& pa, uint32_t a, const LeafPolygons& pb, uint32_t b) {
+  const LeafPolygon& x = pa.leaves[a];
+  const LeafPolygon& y = pb.leaves[b];
+  if (x.empty() || y.empty() || x.edgeCount != y.edgeCount) return false;
+  const uint32_t fa = firstOf(pa, a), fb = firstOf(pb, b);
+  for (uint32_t k = 0; k < x.edgeCount; ++k) {
+    if (pa.keys[pa.edges[x.firstEdge + (fa + k) % x.edgeCount]] !=
+        pb.keys[pb.edges[y.firstEdge + (fb + k) % y.edgeCount]]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint64_t polygonHash(const LeafPolygons& polygons, uint32_t leaf) {
+  const LeafPolygon& p = polygons.leaves[leaf];
+  if (p.empty()) return 0;
+  const uint32_t first = firstOf(polygons, leaf);
+  uint64_t h = p.edgeCount;
+  for (uint32_t k = 0; k < p.edgeCount; ++k) {
+    h = (h ^ hashOf(polygons.keys[polygons.edges[p.firstEdge + (first + k) % p.edgeCount]])) * 0x100000001B3u;
+  }
+  return h == 0 ? 1 : h;
+}
+
+const char* polygonStatusName(PolygonStatus status) {
+  switch (status) {
+    case PolygonStatus::Ok: return "ok";
+    case PolygonStatus::NoBounds: return "no bounds";
+    case PolygonStatus::BadTree: return "bad tree";
+    case PolygonStatus::BadSeg: return "bad seg";
+    case PolygonStatus::OverBudget: return "over budget";
+  }
+  return "unknown";
+}
+
+}  // namespace varnek::geometry
