@@ -1,6 +1,7 @@
 #include "geometry/sector_finder.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace varnek::geometry {
 namespace {
@@ -75,27 +76,93 @@ uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t*
   if (found != nullptr) *found = kNoIndex;
   const size_t bands = finder.bandStart.size() - 1;
   if (bands == 0 || finder.bandLines.empty()) return kNoIndex;
+  // A filter in doubles first: the point and each line's meeting x are
+  // within 1e-9 map units of their exact values times the line's slope
+  // factor 1 + |dx / dy| (16.16 values are exact in doubles; each of the
+  // few operations adds a rounding of 2^-53 of values below 2^16), so a
+  // margin of 1e-6 times that factor proves which lines cannot be first.
+  // Only the lines the filter cannot rule out are compared exactly; the
+  // exact comparison alone took half of a check's time.
+  constexpr double kMargin = 1e-6;
+  constexpr double kRaw = 65536.0;
+  const Point approx = approximate(point);
+  // The band of the point's y, rounded down, in doubles unless the point
+  // lies within the margin of a band's edge; a point outside every band
+  // meets nothing.
+  const double rawBand = (approx.y * kRaw - double(finder.bottom)) / double(finder.bandHeight);
+  const double nearest = std::round(rawBand);
+  size_t at = 0;
+  if (std::fabs(rawBand - nearest) * double(finder.bandHeight) > kMargin * kRaw) {
+    if (rawBand < 0 || rawBand >= double(bands)) return kNoIndex;
+    at = static_cast<size_t>(rawBand);
+  } else {
+    const Wide y(point.y), den(point.den);
+    const Wide below = y - Wide(finder.bottom) * den;
+    if (below < 0) return kNoIndex;
+    const Wide band = below / (den * Wide(finder.bandHeight));
+    if (band >= Wide(bands)) return kNoIndex;
+    at = static_cast<size_t>(band.convert_to<uint64_t>());
+  }
+  auto upwards = [&](const SectorLine& line, const tree::TreeVertex** l, const tree::TreeVertex** u) {
+    *l = line.a.y < line.b.y ? &line.a : &line.b;
+    *u = line.a.y < line.b.y ? &line.b : &line.a;
+  };
+  double bound = 0;
+  bool bounded = false;
+  for (uint32_t k = finder.bandStart[at]; k < finder.bandStart[at + 1]; ++k) {
+    const tree::TreeVertex *l, *u;
+    upwards(finder.lines[finder.bandLines[k]], &l, &u);
+    const double ly = l->y / kRaw, uy = u->y / kRaw, dx = (u->x - double(l->x)) / kRaw, dy = uy - ly;
+    const double margin = kMargin * (1 + std::fabs(dx / dy));
+    if (approx.y < ly - kMargin || approx.y > uy + kMargin) continue;
+    const double meet = l->x / kRaw + (approx.y - ly) * dx / dy;
+    // Only a line the ray surely meets bounds how far the first one lies.
+    if (approx.y < ly + kMargin || approx.y > uy - kMargin || meet < approx.x + margin) continue;
+    if (!bounded || meet + margin < bound) bound = meet + margin;
+    bounded = true;
+  }
+
+  // The lines the filter leaves; when it leaves one that the ray surely
+  // meets, and the point lies clearly on one side of it, doubles decide.
+  thread_local std::vector<uint32_t> left;
+  left.clear();
+  bool sure = false;
+  for (uint32_t k = finder.bandStart[at]; k < finder.bandStart[at + 1]; ++k) {
+    const tree::TreeVertex *l, *u;
+    upwards(finder.lines[finder.bandLines[k]], &l, &u);
+    const double ly = l->y / kRaw, uy = u->y / kRaw, adx = (u->x - double(l->x)) / kRaw, ady = uy - ly;
+    const double margin = kMargin * (1 + std::fabs(adx / ady));
+    if (approx.y < ly - kMargin || approx.y > uy + kMargin) continue;
+    const double meet = l->x / kRaw + (approx.y - ly) * adx / ady;
+    if (meet < approx.x - margin || (bounded && meet - margin > bound)) continue;
+    left.push_back(finder.bandLines[k]);
+    sure = approx.y >= ly + kMargin && approx.y <= uy - kMargin && meet >= approx.x + margin;
+  }
+  if (left.empty()) return kNoIndex;
+  if (left.size() == 1 && sure) {
+    const SectorLine& line = finder.lines[left[0]];
+    // Terms below 2^32 square units: the rounding stays below 2^-18.
+    const double lx = (line.b.x - double(line.a.x)) / kRaw, ly = (line.b.y - double(line.a.y)) / kRaw;
+    const double cross = lx * (approx.y - line.a.y / kRaw) - ly * (approx.x - line.a.x / kRaw);
+    if (std::fabs(cross) > 1e-3) {
+      if (found != nullptr) *found = left[0];
+      return line.sector[cross > 0 ? 1 : 0];
+    }
+  }
+
   const Wide x(point.x), y(point.y), den(point.den);
-  // The band of the point's y, rounded down; a point outside every band meets nothing.
-  const Wide below = y - Wide(finder.bottom) * den;
-  if (below < 0) return kNoIndex;
-  const Wide band = below / (den * Wide(finder.bandHeight));
-  if (band >= Wide(bands)) return kNoIndex;
-  const size_t at = static_cast<size_t>(band.convert_to<uint64_t>());
   uint32_t best = kNoIndex;
   Wide bestNum = 0, bestDen = 1;  // the meeting x of the best line, as bestNum / bestDen
   Wide bestDx = 0, bestDy = 1;    // its direction upwards
-  for (uint32_t k = finder.bandStart[at]; k < finder.bandStart[at + 1]; ++k) {
-    const uint32_t number = finder.bandLines[k];
+  for (const uint32_t number : left) {
     const SectorLine& line = finder.lines[number];
-    // Upwards: from the lower end l to the upper end u.
-    const tree::TreeVertex& l = line.a.y < line.b.y ? line.a : line.b;
-    const tree::TreeVertex& u = line.a.y < line.b.y ? line.b : line.a;
+    const tree::TreeVertex *l, *u;
+    upwards(line, &l, &u);
     // l.y <= y < u.y: a ray through an end counts for the line going up from it.
-    if (y < Wide(l.y) * den || y >= Wide(u.y) * den) continue;
-    const Wide dx = Wide(int64_t{u.x} - l.x), dy = Wide(int64_t{u.y} - l.y);
+    if (y < Wide(l->y) * den || y >= Wide(u->y) * den) continue;
+    const Wide dx = Wide(int64_t{u->x} - l->x), dy = Wide(int64_t{u->y} - l->y);
     // The meeting x = l.x + (y - l.y) dx / dy, as num / (dy den).
-    const Wide num = Wide(l.x) * dy * den + (y - Wide(l.y) * den) * dx;
+    const Wide num = Wide(l->x) * dy * den + (y - Wide(l->y) * den) * dx;
     const Wide mden = dy * den;
     if (num < x * dy) continue;  // left of the point
     if (best != kNoIndex) {
