@@ -90,19 +90,80 @@ tree::Fixed largestX(const tree::Tree& tree, tree::Child child) {
   return std::max(largestX(tree, node.child[0]), largestX(tree, node.child[1]));
 }
 
-TEST(CheckCorpus, ZdbspTreesOfFreedoom2HaveNoFindingOfTheseRules) {
+// zdbsp's vanilla trees of Freedoom2 are sound but where the map is not:
+// MAP20's crossing linedefs and its line with one sector on both sides
+// leave empty leaves and a leaf in another sector.  Their leaves cover the
+// sectors' area exactly on every level.
+TEST(CheckCorpus, ZdbspTreesOfFreedoom2AreSoundButAtMap20sFaults) {
   VARNEK_REQUIRE_CORPUS();
   uint64_t counted = 0;
   for (const std::string& level : iwadLevels("freedoom2")) {
     Checked checked;
     ASSERT_TRUE(load("zdbsp", tree::TreeKind::Normal, tree::TreeFormat::Vanilla, level, &checked)) << level;
     const geometry::TreeCheck check = run(checked, false);
+    ASSERT_TRUE(check.polygonRules) << level << ": " << check.polygonProblem;
+    EXPECT_EQ(check.ruleCounts[static_cast<size_t>(CheckRule::Coverage)], 0u) << level;
+    if (level == "MAP20") {
+      EXPECT_EQ(check.ruleCounts[static_cast<size_t>(CheckRule::EmptySubsector)] +
+                    check.ruleCounts[static_cast<size_t>(CheckRule::OtherSector)],
+                check.total());
+      EXPECT_GT(check.total(), 0u);
+    } else {
+      EXPECT_EQ(check.total(), 0u) << level;
+    }
     // Split vertices truncated to integers lie off their lines, all within the allowance.
-    EXPECT_EQ(check.total(), 0u) << level;
     counted += check.counted.segsOffLineDef;
     EXPECT_TRUE(geometry::amountLess(check.counted.largestOffLineDef, geometry::Amount{1, 1})) << level;
   }
   EXPECT_GT(counted, 1000u);
+}
+
+// Freedoom's own nodes, by another builder long ago: about half of the
+// levels' leaves do not add up to their sectors' area.
+TEST(CheckCorpus, FreedoomsShippedNodesFailCoverageOnAboutHalfTheLevels) {
+  VARNEK_REQUIRE_CORPUS();
+  size_t levels = 0, uncovered = 0;
+  for (const std::string& level : iwadLevels("freedoom2")) {
+    const tree::LoadedTree& loaded =
+        corpusTree(TreeRef{"freedoom2", "glbsp", tree::TreeKind::Normal, tree::TreeFormat::Vanilla}, level);
+    const tree::LevelRef* ref = corpusLevel("freedoom2", "glbsp", level);
+    ASSERT_EQ(loaded.status, tree::LoadStatus::Ok) << level;
+    ASSERT_NE(ref, nullptr);
+    Checked checked;
+    checked.tree = loaded.tree;
+    tree::Findings findings;
+    ASSERT_TRUE(tree::readLevelGeometry(*ref, &checked.geometry, &findings));
+    geometry::prepareCheckLevel(checked.geometry, checked.geometry.lineDefCount, &checked.level);
+    const geometry::TreeCheck check = run(checked, false);
+    ++levels;
+    uncovered += check.ruleCounts[static_cast<size_t>(CheckRule::Coverage)];
+  }
+  EXPECT_GT(uncovered * 3, levels);
+  EXPECT_LT(uncovered * 3, levels * 2);
+}
+
+TEST(CheckCorpus, PartitionMovedPastTheLevelLeavesItsSubsectorEmpty) {
+  VARNEK_REQUIRE_CORPUS();
+  Checked checked;
+  ASSERT_TRUE(load("zdbsp", tree::TreeKind::Normal, tree::TreeFormat::Vanilla, "MAP01", &checked));
+  tree::Tree& tree = checked.tree;
+  const Parents parents = parentsOf(tree);
+  // A subsector below a partition along the x axis, that partition moved
+  // past the level's bounds on the subsector's side, so that its side holds nothing.
+  for (uint32_t s = 0; s < tree.subsectors.size(); ++s) {
+    const auto [parent, side] = parents.ofSubsector[s];
+    if (parent == geometry::kNoIndex || tree.nodes[parent].dy != 0) continue;
+    tree::TreeNode& node = tree.nodes[parent];
+    // Child 1 lies on the left of the direction: above it when dx > 0.
+    const bool above = (side == 1) == (node.dx > 0);
+    node.y = above ? checked.level.leafLines.top + static_cast<int32_t>(kUnit)
+                   : checked.level.leafLines.bottom - static_cast<int32_t>(kUnit);
+    const std::vector<CheckFinding> found = ofRule(run(checked, false), CheckRule::EmptySubsector);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].subsector, s);
+    return;
+  }
+  FAIL() << "no partition along the x axis above a subsector";
 }
 
 TEST(CheckCorpus, ShrunkBoxIsFoundAtItsNodeWithTheMissingWidth) {
