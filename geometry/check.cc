@@ -238,6 +238,13 @@ class Checker {
   Checker(const tree::Tree& tree, bool glTree, const CheckLevel& level, TreeCheck* check)
       : tree_(tree), glTree_(glTree), level_(level), check_(check), h_(allowanceOf(tree.format)) {}
 
+  // What run counts, alone.
+  void count(const LeafPolygons* leaves) {
+    walkShape(tree_, &shape_);
+    checkOffLineDef();
+    if (leaves != nullptr) countLeavesOutOfBoxes(*leaves);
+  }
+
   // Runs every rule, the polygon rules when `leaves` is not null; the
   // findings come rule by rule.
   void run(const LeafPolygons* leaves) {
@@ -801,7 +808,7 @@ uint64_t TreeCheck::total() const {
   return sum;
 }
 
-void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level) {
+void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level, bool mapFaults) {
   *level = CheckLevel{};
   level->lines.resize(lineCount);
   for (const tree::GeometryLine& line : geometry.lines) {
@@ -826,6 +833,8 @@ void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, 
   }
   level->crossingOf.assign(lineCount, kNoIndex);
   level->unclosedSector.assign(lineCount, kNoIndex);
+  levelLinesFrom(geometry, &level->leafLines);
+  if (!mapFaults) return;
   findCrossings(level);
   for (uint32_t k = 0; k < level->crossings.size(); ++k) {
     for (uint32_t line : level->crossings[k].lines) {
@@ -834,12 +843,26 @@ void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, 
   }
   findUnclosedSectors(level);
   buildSectorFinder(level->lines, &level->sectors);
-  levelLinesFrom(geometry, &level->leafLines);
 }
 
+namespace {
+
+// The polygons of a tree, kept by each thread from tree to tree.
+thread_local LeafPolygons keptPolygons;
+
+}  // namespace
+
+void countTree(const tree::Tree& tree, const CheckLevel& level, CheckCounts* counted) {
+  TreeCheck check;
+  const bool polygons = computeLeafPolygons(tree, level.leafLines, &keptPolygons);
+  Checker(tree, false, level, &check).count(polygons ? &keptPolygons : nullptr);
+  *counted = check.counted;
+}
+
+double amountValue(const Amount& amount) { return static_cast<double>(amount.num) / static_cast<double>(amount.den); }
+
 void checkTree(const tree::Tree& tree, bool glTree, const CheckLevel& level, TreeCheck* check, bool polygons) {
-  // The polygons of a tree, kept by each thread from tree to tree.
-  thread_local LeafPolygons kept;
+  LeafPolygons& kept = keptPolygons;
   *check = TreeCheck{};
   const LeafPolygons* leaves = nullptr;
   if (polygons) {

@@ -136,7 +136,10 @@ inline constexpr uint64_t kCrossingBudget = uint64_t{1} << 25;
 /// Builds the check's view of `geometry`; `lineCount` is the level's
 /// LINEDEFS record count (or TEXTMAP line count), which seg references
 /// were checked against.
-void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level);
+/// `mapFaults` false leaves the map's own faults and the sector finder out,
+/// for countTree.
+void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level,
+                       bool mapFaults = true);
 
 /// Findings stored per rule at most; the counts go on beyond.
 inline constexpr size_t kMostFindingsPerRule = 1000;
@@ -159,6 +162,13 @@ struct TreeCheck {
 /// size times its depth, and the polygons' cost.
 void checkTree(const tree::Tree& tree, bool glTree, const CheckLevel& level, TreeCheck* check,
                bool polygons = true);
+
+/// Only what checkTree counts (its `counted`), without the rules: for
+/// `stats`.  `level` may be prepared without its map faults.
+void countTree(const tree::Tree& tree, const CheckLevel& level, CheckCounts* counted);
+
+/// An amount in map units, rounded to a double.
+double amountValue(const Amount& amount);
 
 /// The allowance of a tree, in raw 16.16 units: 65536 for integer-vertex
 /// formats, 2 for the others.
