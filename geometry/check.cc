@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "geometry/area.h"
+
 
 namespace varnek::geometry {
 namespace {
@@ -71,24 +73,20 @@ bool linesCross(const TreeVertex& a, const TreeVertex& b, const TreeVertex& c, c
   return !shared;
 }
 
-// The point where two crossing lines meet, as (x, y) / den, den > 0; for
-// overlapping lines an end of one that lies on the other.
-RationalPoint crossingPoint(const TreeVertex& a, const TreeVertex& b, const TreeVertex& c, const TreeVertex& d) {
-  const int64_t abx = int64_t{b.x} - a.x, aby = int64_t{b.y} - a.y;
-  const int64_t cdx = int64_t{d.x} - c.x, cdy = int64_t{d.y} - c.y;
-  Wide den = Wide{abx} * cdy - Wide{aby} * cdx;
-  if (den == 0) {
-    for (const TreeVertex* q : {&c, &d}) {
-      if (withinSpan(a, b, *q)) return RationalPoint{q->x, q->y, 1};
-    }
-    return RationalPoint{a.x, a.y, 1};
-  }
-  Wide t = Wide{int64_t{c.x} - a.x} * cdy - Wide{int64_t{c.y} - a.y} * cdx;
-  if (den < 0) {
-    den = -den;
-    t = -t;
-  }
-  return RationalPoint{Wide{a.x} * den + Wide{abx} * t, Wide{a.y} * den + Wide{aby} * t, den};
+// Where two crossing lines meet, for the region test: overlapping lines
+// by an end of one that lies on the other.
+CheckLevel::Crossing crossingOf(uint32_t first, uint32_t second, const CheckLevel::Line& p, const CheckLevel::Line& q) {
+  CheckLevel::Crossing crossing{{first, second}, false, {}};
+  const Wide turn = Wide{int64_t{p.b.x} - p.a.x} * (int64_t{q.b.y} - q.a.y) -
+                    Wide{int64_t{p.b.y} - p.a.y} * (int64_t{q.b.x} - q.a.x);
+  if (turn != 0) return crossing;
+  crossing.overlap = true;
+  crossing.at = withinSpan(p.a, p.b, q.a) ? q.a : (withinSpan(p.a, p.b, q.b) ? q.b : p.a);
+  return crossing;
+}
+
+ExactLine exactLineOf(const CheckLevel::Line& line) {
+  return ExactLine{line.a.x, line.a.y, int64_t{line.b.x} - line.a.x, int64_t{line.b.y} - line.a.y};
 }
 
 void findCrossings(CheckLevel* level) {
@@ -118,7 +116,7 @@ void findCrossings(CheckLevel* level) {
       const CheckLevel::Line& q = level->lines[spans[j].line];
       if (!linesCross(p.a, p.b, q.a, q.b)) continue;
       const uint32_t first = std::min(spans[i].line, spans[j].line), second = std::max(spans[i].line, spans[j].line);
-      level->crossings.push_back(CheckLevel::Crossing{{first, second}, crossingPoint(p.a, p.b, q.a, q.b)});
+      level->crossings.push_back(crossingOf(first, second, level->lines[first], level->lines[second]));
     }
   }
 }
@@ -240,13 +238,30 @@ class Checker {
   Checker(const tree::Tree& tree, bool glTree, const CheckLevel& level, TreeCheck* check)
       : tree_(tree), glTree_(glTree), level_(level), check_(check), h_(allowanceOf(tree.format)) {}
 
-  void run() {
+  // What run counts, alone.
+  void count(const LeafPolygons* leaves) {
+    walkShape(tree_, &shape_);
+    checkOffLineDef();
+    if (leaves != nullptr) countLeavesOutOfBoxes(*leaves);
+  }
+
+  // Runs every rule, the polygon rules when `leaves` is not null; the
+  // findings come rule by rule.
+  void run(const LeafPolygons* leaves) {
     walkShape(tree_, &shape_);
     checkBoxes();
     checkWrongSide();
     checkSectors();
+    if (leaves != nullptr) {
+      checkLeafSectors(*leaves);
+      checkEmptyLeaves(*leaves);
+    }
     checkOffLineDef();
     if (glTree_) checkGlLoops();
+    if (leaves != nullptr) {
+      countLeavesOutOfBoxes(*leaves);
+      checkCoverage(*leaves);
+    }
     for (CheckFinding& finding : check_->findings) tagMapFault(&finding);
   }
 
@@ -455,6 +470,119 @@ class Checker {
     }
   }
 
+  // The sector the first seg of s with a linedef faces; false for none.
+  bool firstSector(uint32_t s, uint32_t* sector) const {
+    const auto [first, end] = segsOf(tree_, s);
+    for (uint64_t g = first; g < end; ++g) {
+      if (tree_.segs[g].lineDef == tree::kNoLineDef) continue;
+      *sector = sectorOfSeg(tree_.segs[g]);
+      return true;
+    }
+    return false;
+  }
+
+  // The sector that holds each leaf, against the one its first seg faces.
+  // The point asked is the centroid of the polygon's first three corners:
+  // inside the convex polygon, so in the sector of its centroid wherever
+  // no linedef runs through the leaf (and where one does, that line
+  // crosses the leaf, a fault the other rules meet).  Its denominator is
+  // the product of three corners', where the centroid's is of all.
+  void checkLeafSectors(const LeafPolygons& leaves) {
+    for (uint32_t s = 0; s < tree_.subsectors.size(); ++s) {
+      if (!shape_.subsectorReached[s] || leaves.leaves[s].empty()) continue;
+      uint32_t faces = kNoIndex;
+      if (!firstSector(s, &faces)) continue;
+      const ExactPoint c[3] = {leafCorner(leaves, s, 0), leafCorner(leaves, s, 1), leafCorner(leaves, s, 2)};
+      ExactPoint inside;
+      inside.x = c[0].x * c[1].den * c[2].den + c[1].x * c[0].den * c[2].den + c[2].x * c[0].den * c[1].den;
+      inside.y = c[0].y * c[1].den * c[2].den + c[1].y * c[0].den * c[2].den + c[2].y * c[0].den * c[1].den;
+      inside.den = 3 * c[0].den * c[1].den * c[2].den;
+      const uint32_t holds = sectorAt(level_.sectors, inside);
+      if (holds == faces) continue;
+      CheckFinding finding;
+      finding.rule = CheckRule::OtherSector;
+      finding.subsector = s;
+      finding.sectors[0] = faces;
+      finding.sectors[1] = holds;
+      add(finding);
+    }
+  }
+
+  void checkEmptyLeaves(const LeafPolygons& leaves) {
+    for (uint32_t s = 0; s < tree_.subsectors.size(); ++s) {
+      if (!shape_.subsectorReached[s] || !leaves.leaves[s].empty()) continue;
+      CheckFinding finding;
+      finding.rule = CheckRule::EmptySubsector;
+      finding.subsector = s;
+      add(finding);
+    }
+  }
+
+  // Leaves whose polygon lies partly outside the box their parent holds
+  // for them: counted, as builders make boxes from segs.
+  void countLeavesOutOfBoxes(const LeafPolygons& leaves) {
+    CheckCounts& counted = check_->counted;
+    counted.leavesKnown = tree_.boxes.size() == tree_.nodes.size();
+    if (!counted.leavesKnown) return;
+    for (uint32_t s = 0; s < tree_.subsectors.size(); ++s) {
+      const Parent parent = shape_.subsectorParent[s];
+      if (!shape_.subsectorReached[s] || parent.node == kNoIndex || leaves.leaves[s].empty()) continue;
+      const tree::TreeBox& box = tree_.boxes[parent.node].child[parent.side];
+      // The worst overshoot as num / den raw units, num > 0.
+      ExactInt worstNum = 0, worstDen = 1;
+      for (uint32_t k = 0; k < cornerCount(leaves, s); ++k) {
+        const ExactPoint c = leafCorner(leaves, s, k);
+        const ExactInt overs[4] = {ExactInt(int64_t{box.left} * kUnit) * c.den - c.x,
+                                   c.x - ExactInt(int64_t{box.right} * kUnit) * c.den,
+                                   ExactInt(int64_t{box.bottom} * kUnit) * c.den - c.y,
+                                   c.y - ExactInt(int64_t{box.top} * kUnit) * c.den};
+        for (const ExactInt& over : overs) {
+          if (over > 0 && over * worstDen > worstNum * c.den) {
+            worstNum = over;
+            worstDen = c.den;
+          }
+        }
+      }
+      if (worstNum == 0) continue;
+      const Amount amount{toWide(worstNum), toWide(worstDen) * kUnit};
+      if (counted.leavesOutOfBox++ == 0 || amountLess(counted.largestOutOfBox, amount)) counted.largestOutOfBox = amount;
+    }
+  }
+
+  static UWide toWide(const ExactInt& value) {
+    const ExactInt mask = (ExactInt(1) << 64) - 1;
+    return (UWide{(value >> 64).convert_to<uint64_t>()} << 64) | (value & mask).convert_to<uint64_t>();
+  }
+
+  void checkCoverage(const LeafPolygons& leaves) {
+    AreaSum sum;
+    for (uint32_t s = 0; s < tree_.subsectors.size(); ++s) {
+      if (shape_.subsectorReached[s]) sum.addLeaf(leaves, s);
+    }
+    const ExactArea leafArea = sum.value();
+    const UWide enclosed = magnitude(level_.enclosedArea2);
+    ExactArea sectorArea = ExactArea(boost::multiprecision::cpp_int(uint64_t(enclosed >> 64)) << 64 |
+                                     boost::multiprecision::cpp_int(uint64_t(enclosed)));
+    if (level_.enclosedArea2 < 0) sectorArea = -sectorArea;
+    sectorArea /= ExactArea(2) * kUnit * kUnit;
+    if (compareAreas(leafArea, sectorArea) == 0) return;
+    const ExactArea difference = leafArea < sectorArea ? ExactArea(sectorArea - leafArea) : ExactArea(leafArea - sectorArea);
+    // Reported to 7 decimals, as every amount is.
+    const boost::multiprecision::cpp_int scaled =
+        boost::multiprecision::numerator(difference) * 10000000 / boost::multiprecision::denominator(difference);
+    CheckFinding finding;
+    finding.rule = CheckRule::Coverage;
+    finding.hasAmount = true;
+    finding.amount = Amount{UWide{scaled.convert_to<uint64_t>()}, 10000000};
+    finding.coverageLess = leafArea < sectorArea;
+    if (!level_.crossings.empty()) {
+      finding.mapFault = MapFault::Crossing;
+      finding.mapLines[0] = level_.crossings[0].lines[0];
+      finding.mapLines[1] = level_.crossings[0].lines[1];
+    }
+    add(finding);
+  }
+
   // Whether direction (x, y) points into the upper half turn [0, pi).
   static bool upper(int64_t x, int64_t y) { return y > 0 || (y == 0 && x > 0); }
 
@@ -549,10 +677,14 @@ class Checker {
 
   // Whether the crossing point lies in the region of subsector s: on the
   // side of every partition above it that the path takes, lines included.
-  bool inRegion(uint32_t s, const RationalPoint& point) const {
+  bool inRegion(uint32_t s, const CheckLevel::Crossing& crossing) const {
     for (Parent up = shape_.subsectorParent[s]; up.node != kNoIndex; up = shape_.nodeParent[up.node]) {
       const tree::TreeNode& node = tree_.nodes[up.node];
-      const int side = sideOfPoint(node.x, node.y, node.dx, node.dy, point);
+      if (node.dx == 0 && node.dy == 0) continue;
+      const ExactLine partition{node.x, node.y, node.dx, node.dy};
+      const int side = crossing.overlap ? sideOfPoint(partition, crossing.at.x, crossing.at.y)
+                                        : sideOfCorner(exactLineOf(level_.lines[crossing.lines[0]]),
+                                                       exactLineOf(level_.lines[crossing.lines[1]]), partition);
       if (up.side == 0 ? side > 0 : side < 0) return false;
     }
     return true;
@@ -591,7 +723,7 @@ class Checker {
       }
     }
     for (const CheckLevel::Crossing& crossing : level_.crossings) {
-      if (!inRegion(s, crossing.point) && !segOnLine(first, end, crossing.lines[0]) &&
+      if (!inRegion(s, crossing) && !segOnLine(first, end, crossing.lines[0]) &&
           !segOnLine(first, end, crossing.lines[1])) {
         continue;
       }
@@ -676,7 +808,7 @@ uint64_t TreeCheck::total() const {
   return sum;
 }
 
-void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level) {
+void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level, bool mapFaults) {
   *level = CheckLevel{};
   level->lines.resize(lineCount);
   for (const tree::GeometryLine& line : geometry.lines) {
@@ -701,6 +833,8 @@ void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, 
   }
   level->crossingOf.assign(lineCount, kNoIndex);
   level->unclosedSector.assign(lineCount, kNoIndex);
+  levelLinesFrom(geometry, &level->leafLines);
+  if (!mapFaults) return;
   findCrossings(level);
   for (uint32_t k = 0; k < level->crossings.size(); ++k) {
     for (uint32_t line : level->crossings[k].lines) {
@@ -708,11 +842,38 @@ void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, 
     }
   }
   findUnclosedSectors(level);
+  buildSectorFinder(level->lines, &level->sectors);
 }
 
-void checkTree(const tree::Tree& tree, bool glTree, const CheckLevel& level, TreeCheck* check) {
+namespace {
+
+// The polygons of a tree, kept by each thread from tree to tree.
+thread_local LeafPolygons keptPolygons;
+
+}  // namespace
+
+void countTree(const tree::Tree& tree, const CheckLevel& level, CheckCounts* counted) {
+  TreeCheck check;
+  const bool polygons = computeLeafPolygons(tree, level.leafLines, &keptPolygons);
+  Checker(tree, false, level, &check).count(polygons ? &keptPolygons : nullptr);
+  *counted = check.counted;
+}
+
+double amountValue(const Amount& amount) { return static_cast<double>(amount.num) / static_cast<double>(amount.den); }
+
+void checkTree(const tree::Tree& tree, bool glTree, const CheckLevel& level, TreeCheck* check, bool polygons) {
+  LeafPolygons& kept = keptPolygons;
   *check = TreeCheck{};
-  Checker(tree, glTree, level, check).run();
+  const LeafPolygons* leaves = nullptr;
+  if (polygons) {
+    if (computeLeafPolygons(tree, level.leafLines, &kept)) {
+      leaves = &kept;
+      check->polygonRules = true;
+    } else {
+      check->polygonProblem = kept.problem;
+    }
+  }
+  Checker(tree, glTree, level, check).run(leaves);
 }
 
 }  // namespace varnek::geometry

@@ -19,7 +19,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
 #include "geometry/check_exact.h"
+#include "geometry/leaf_polygons.h"
+#include "geometry/sector_finder.h"
 #include "tree/level_geometry.h"
 #include "tree/tree.h"
 
@@ -47,8 +51,6 @@ const char* checkRuleEffect(CheckRule rule);
 
 /// Whether the rule needs the exact leaf polygons.
 bool checkRuleNeedsPolygons(CheckRule rule);
-
-inline constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
 /// An exact non-negative amount in map units: num / den, den > 0.
 struct Amount {
@@ -81,6 +83,7 @@ struct CheckFinding {
   // GlNotConvex: what is wrong with the loop.
   enum class Loop : uint8_t { None, Open, TurnsBack, WrongTurn, Winds } loop = Loop::None;
   int64_t winding = 0;  // Loop::Winds: times the loop goes round, clockwise counted positive
+  bool coverageLess = false;  // Coverage: the leaves cover less than the sectors (else more)
   MapFault mapFault = MapFault::None;
   uint32_t mapLines[2] = {kNoIndex, kNoIndex};
   uint32_t mapSector = kNoIndex;
@@ -101,15 +104,16 @@ struct CheckCounts {
 /// The level's lines as the check reads them: by linedef number, with their
 /// exact ends and the sectors their sides face, and the map's own faults.
 struct CheckLevel {
-  struct Line {
-    bool present = false;  // false: LINEDEFS names no such line, or its ends no vertex
-    tree::TreeVertex a, b;  // v1 and v2
-    uint32_t sector[2] = {kNoIndex, kNoIndex};  // front and back
-  };
+  using Line = SectorLine;
   std::vector<Line> lines;
+  SectorFinder sectors;  // the same lines, for the sector that holds a point
+  LevelLines leafLines;  // the same lines, for the leaf polygons
   struct Crossing {
     uint32_t lines[2];
-    RationalPoint point;  // where they meet (for overlapping lines, an end of one on the other)
+    // Where they meet: the meeting of the two lines, or for overlapping
+    // lines an end of one that lies on the other.
+    bool overlap = false;
+    tree::TreeVertex at;  // for an overlap
   };
   std::vector<Crossing> crossings;
   bool crossingsComplete = true;  // false when the pair budget ran out
@@ -132,7 +136,10 @@ inline constexpr uint64_t kCrossingBudget = uint64_t{1} << 25;
 /// Builds the check's view of `geometry`; `lineCount` is the level's
 /// LINEDEFS record count (or TEXTMAP line count), which seg references
 /// were checked against.
-void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level);
+/// `mapFaults` false leaves the map's own faults and the sector finder out,
+/// for countTree.
+void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level,
+                       bool mapFaults = true);
 
 /// Findings stored per rule at most; the counts go on beyond.
 inline constexpr size_t kMostFindingsPerRule = 1000;
@@ -142,14 +149,26 @@ struct TreeCheck {
   uint64_t ruleCounts[kCheckRuleCount] = {};  // every finding, also those not stored
   CheckCounts counted;
   bool polygonRules = false;  // the rules that need the leaf polygons were run
+  std::string polygonProblem;  // why not, when they were asked for
   uint64_t total() const;
 };
 
 /// Checks `tree` (one that passed the integrity check; any other is
 /// checked as far as its references land, each node and subsector at most
-/// once) against `level`.  `glTree`: the GL rules apply.  Linear in the
-/// tree's size times its depth.
-void checkTree(const tree::Tree& tree, bool glTree, const CheckLevel& level, TreeCheck* check);
+/// once) against `level`.  `glTree`: the GL rules apply.  `polygons`: the
+/// rules that need the exact leaf polygons (geometry/leaf_polygons.h) run
+/// too; a tree whose polygons cannot be had (too large, a seg naming a line
+/// the level lacks) gives polygonProblem instead.  Linear in the tree's
+/// size times its depth, and the polygons' cost.
+void checkTree(const tree::Tree& tree, bool glTree, const CheckLevel& level, TreeCheck* check,
+               bool polygons = true);
+
+/// Only what checkTree counts (its `counted`), without the rules: for
+/// `stats`.  `level` may be prepared without its map faults.
+void countTree(const tree::Tree& tree, const CheckLevel& level, CheckCounts* counted);
+
+/// An amount in map units, rounded to a double.
+double amountValue(const Amount& amount);
 
 /// The allowance of a tree, in raw 16.16 units: 65536 for integer-vertex
 /// formats, 2 for the others.

@@ -1,5 +1,7 @@
 #include "geometry/check_exact.h"
 
+#include <cstdint>
+
 namespace varnek::geometry {
 namespace {
 
@@ -33,26 +35,8 @@ int compare(const Product& p, const Product& q) {
   return 0;
 }
 
-UWide magnitude(__int128 value) { return value < 0 ? -static_cast<UWide>(value) : static_cast<UWide>(value); }
-
-int signOf(__int128 value) { return (value > 0) - (value < 0); }
-
 }  // namespace
 
 bool productLess(UWide a, UWide b, UWide c, UWide d) { return compare(multiply(a, b), multiply(c, d)) < 0; }
-
-int productDifferenceSign(__int128 a, __int128 b, __int128 c, __int128 d) {
-  const int first = signOf(a) * signOf(b), second = signOf(c) * signOf(d);
-  if (first != second) return first > second ? 1 : -1;
-  if (first == 0) return 0;
-  const int order = compare(multiply(magnitude(a), magnitude(b)), multiply(magnitude(c), magnitude(d)));
-  return first > 0 ? order : -order;
-}
-
-int sideOfPoint(int32_t px, int32_t py, int32_t dx, int32_t dy, const RationalPoint& point) {
-  const __int128 along = point.y - __int128{py} * point.den;
-  const __int128 across = point.x - __int128{px} * point.den;
-  return productDifferenceSign(dx, along, dy, across);
-}
 
 }  // namespace varnek::geometry

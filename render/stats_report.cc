@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 
 // One measure: its text label, its JSON and CSV key, and how it is read
 // and shown.
-enum class Kind : uint8_t { Count, Depth, Share };
+enum class Kind : uint8_t { Count, Depth, Share, Amount };
 struct Measure {
   const char* label;
   const char* key;
@@ -35,12 +35,17 @@ const Measure kMeasures[] = {
     VARNEK_MEASURE("ideal depth", idealDepth, Kind::Depth),
     VARNEK_MEASURE("unbalanced", unbalanced, Kind::Share),
     VARNEK_MEASURE("lump bytes", lumpBytes, Kind::Count),
+    VARNEK_MEASURE("segs off linedef", segsOffLineDef, Kind::Count),
+    VARNEK_MEASURE("largest off linedef", largestOffLineDef, Kind::Amount),
+    VARNEK_MEASURE("leaves out of box", leavesOutOfBox, Kind::Count),
+    VARNEK_MEASURE("largest out of box", largestOutOfBox, Kind::Amount),
 };
 #undef VARNEK_MEASURE
 
 // Counts are below 2^53, so a double carries them exactly.
 Json jsonValue(const Measure& measure, double value) {
   if (measure.kind == Kind::Count) return Json(static_cast<int64_t>(value));
+  if (measure.kind == Kind::Amount) return Json(std::round(value * 1e7) / 1e7);
   return Json(std::round(value * 1000) / 1000);
 }
 
@@ -50,11 +55,20 @@ std::string formatted(const char* format, double value) {
   return text;
 }
 
+// An amount to 7 decimals, trailing zeros dropped, as the check reports it.
+std::string amountText(double value) {
+  std::string text = formatted("%.7f", std::round(value * 1e7) / 1e7 + 0.0);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 std::string textValue(const Measure& measure, double value) {
   switch (measure.kind) {
     case Kind::Count: return formatted("%.0f", value);
     case Kind::Depth: return formatted("%.2f", value);
     case Kind::Share: return formatted("%.1f%%", value * 100);
+    case Kind::Amount: return amountText(value);
   }
   return "";
 }
@@ -64,6 +78,7 @@ std::string textChange(const Measure& measure, double change) {
     case Kind::Count: return formatted("%+.0f", change);
     case Kind::Depth: return formatted("%+.2f", std::round(change * 100) / 100 + 0.0);
     case Kind::Share: return formatted("%+.1f", std::round(change * 1000) / 10 + 0.0);
+    case Kind::Amount: return (change < 0 ? "-" : "+") + amountText(std::fabs(change));
   }
   return "";
 }
@@ -204,8 +219,12 @@ void writeStatsCsv(const LevelStats& level, OutBuffer* out) {
       text += ',';
       if (!ok) continue;
       const double value = measure.value(side.stats);
-      text += measure.kind == Kind::Count ? formatted("%.0f", value)
-                                          : formatted("%.3f", std::round(value * 1000) / 1000);
+      if (measure.kind == Kind::Amount) {
+        text += amountText(value);
+      } else {
+        text += measure.kind == Kind::Count ? formatted("%.0f", value)
+                                            : formatted("%.3f", std::round(value * 1000) / 1000);
+      }
     }
     text += "\r\n";
   }

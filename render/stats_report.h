@@ -21,11 +21,14 @@
 // side: {"set": "freedoom2.wad", "status": "ok" | "missing" | "invalid" | "unsupported",
 //        "format": "XNOD", "nodes": 616, "subsectors": 617, "segs": 2003, "minisegs": 0,
 //        "addedVertices": 120, "splitSegs": 301, "maxDepth": 18, "meanDepth": 11.623,
-//        "idealDepth": 9.269, "unbalanced": 0.231, "lumpBytes": 42000}
+//        "idealDepth": 9.269, "unbalanced": 0.231, "lumpBytes": 42000,
+//        "segsOffLineDef": 127, "largestOffLineDef": 0.7532468,
+//        "leavesOutOfBox": 202, "largestOutOfBox": 248}
 //   with every key after "status" null unless the status is "ok";
 // change: the same keys from "nodes" on, second side minus first (null
 //   with one side, or when either side is not ok).
-// Depths and "unbalanced" (a share, 0 to 1) are rounded to three decimals.
+// Depths and "unbalanced" (a share, 0 to 1) are rounded to three decimals,
+// the largest amounts (map units, as `check` counts them) to seven.
 //
 // CSV (RFC 4180, CRLF line ends as the RFC has them): a header line, then a
 // row per level and side, with the keys of a side after "level" and "set";

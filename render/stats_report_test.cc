@@ -23,6 +23,10 @@ tree::TreeStats sample(uint64_t nodes, double meanDepth, double unbalanced) {
   stats.idealDepth = 4.321928;
   stats.unbalanced = unbalanced;
   stats.lumpBytes = 1000;
+  stats.segsOffLineDef = nodes - 17;
+  stats.largestOffLineDef = 0.25;
+  stats.leavesOutOfBox = 4;
+  stats.largestOutOfBox = nodes * 0.0000153;
   return stats;
 }
 
@@ -38,19 +42,23 @@ TEST(StatsReport, TextSideBySideWithTheChange) {
   OutBuffer out;
   writeStatsText(pair(), true, &out);
   EXPECT_EQ(out.text,
-            "MAP01             a.wad  b,c.wad  change\n"
-            "  format          XNOD   XNOD\n"
-            "  nodes           19     21       +2\n"
-            "  subsectors      20     22       +2\n"
-            "  segs            40     40       +0\n"
-            "  minisegs        0      0        +0\n"
-            "  added vertices  3      3        +0\n"
-            "  split segs      5      5        +0\n"
-            "  max depth       6      6        +0\n"
-            "  mean depth      4.50   4.26     -0.24\n"
-            "  ideal depth     4.32   4.32     +0.00\n"
-            "  unbalanced      25.0%  20.0%    -5.0\n"
-            "  lump bytes      1000   1000     +0\n");
+            "MAP01                  a.wad      b,c.wad    change\n"
+            "  format               XNOD       XNOD\n"
+            "  nodes                19         21         +2\n"
+            "  subsectors           20         22         +2\n"
+            "  segs                 40         40         +0\n"
+            "  minisegs             0          0          +0\n"
+            "  added vertices       3          3          +0\n"
+            "  split segs           5          5          +0\n"
+            "  max depth            6          6          +0\n"
+            "  mean depth           4.50       4.26       -0.24\n"
+            "  ideal depth          4.32       4.32       +0.00\n"
+            "  unbalanced           25.0%      20.0%      -5.0\n"
+            "  lump bytes           1000       1000       +0\n"
+            "  segs off linedef     2          4          +2\n"
+            "  largest off linedef  0.25       0.25       +0\n"
+            "  leaves out of box    4          4          +0\n"
+            "  largest out of box   0.0002907  0.0003213  +0.0000306\n");
 }
 
 TEST(StatsReport, TextOfATroubledSideHasNoChange) {
@@ -59,8 +67,8 @@ TEST(StatsReport, TextOfATroubledSideHasNoChange) {
   OutBuffer out;
   writeStatsText(level, false, &out);
   EXPECT_EQ(out.text.substr(0, 1), "\n");
-  EXPECT_NE(out.text.find("  format          XNOD   missing\n"), std::string::npos) << out.text;
-  EXPECT_NE(out.text.find("  nodes           19     -\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("  format               XNOD       missing\n"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("  nodes                19         -\n"), std::string::npos) << out.text;
   EXPECT_EQ(out.text.find("change"), std::string::npos);
 }
 
@@ -100,9 +108,10 @@ TEST(StatsReport, CsvRowsPerSideWithQuotedNames) {
   writeStatsCsv(level, &out);
   EXPECT_EQ(out.text,
             "level,set,status,format,nodes,subsectors,segs,minisegs,addedVertices,splitSegs,"
-            "maxDepth,meanDepth,idealDepth,unbalanced,lumpBytes\r\n"
-            "MAP01,a.wad,unsupported,,,,,,,,,,,,\r\n"
-            "MAP01,\"b,c.wad\",ok,XNOD,21,22,40,0,3,5,6,4.256,4.322,0.200,1000\r\n");
+            "maxDepth,meanDepth,idealDepth,unbalanced,lumpBytes,segsOffLineDef,largestOffLineDef,"
+            "leavesOutOfBox,largestOutOfBox\r\n"
+            "MAP01,a.wad,unsupported,,,,,,,,,,,,,,,,\r\n"
+            "MAP01,\"b,c.wad\",ok,XNOD,21,22,40,0,3,5,6,4.256,4.322,0.200,1000,4,0.25,4,0.0003213\r\n");
 
   level.pair = 7;
   out.text.clear();

@@ -12,6 +12,8 @@ const char* kFirst = "#1f5fd0";
 const char* kSecond = "#d03010";
 const char* kSame = "#909090";
 const char* kDiffering = "#ffe9a0";
+const char* kFlaggedLeaf = "#d000a0";
+const char* kFlaggedBox = "#e07000";
 
 std::string number(double value) {
   char text[32];
@@ -57,6 +59,20 @@ void appendKey(double x, double y, const char* colour, const char* text, std::st
           colour + "\"/>\n<text x=\"" + number(x + 18) + "\" y=\"" + number(y) + "\">" + text + "</text>\n";
 }
 
+void appendPolygon(const PictureFrame& frame, const geometry::Polygon& polygon, std::string* out) {
+  *out += "<polygon points=\"";
+  for (size_t k = 0; k < polygon.size(); ++k) {
+    const geometry::Point p = toPicture(frame, polygon[k]);
+    if (k != 0) *out += ' ';
+    *out += number(p.x) + "," + number(p.y);
+  }
+  *out += "\"/>\n";
+}
+
+std::string counted(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace
 
 PictureFrame frameOf(const geometry::Bounds& bounds) {
@@ -88,14 +104,7 @@ void writeSvg(const Picture& picture, std::string* out) {
 
   *out += "<g id=\"differing\" fill=\"" + std::string(kDiffering) + "\" stroke=\"none\">\n";
   for (const geometry::Polygon& region : picture.differing) {
-    if (region.size() < 3) continue;
-    *out += "<polygon points=\"";
-    for (size_t k = 0; k < region.size(); ++k) {
-      const geometry::Point p = toPicture(frame, region[k]);
-      if (k != 0) *out += ' ';
-      *out += number(p.x) + "," + number(p.y);
-    }
-    *out += "\"/>\n";
+    if (region.size() >= 3) appendPolygon(frame, region, out);
   }
   *out += "</g>\n<g id=\"lines\" stroke-linecap=\"round\">\n";
   // Two-sided lines first, so that walls stay on top where they meet.
@@ -110,6 +119,16 @@ void writeSvg(const Picture& picture, std::string* out) {
     appendLine(frame, partition.a, partition.b, colourOf(partition.layer), widthAt(partition.depth), out);
   }
   *out += "</g>\n";
+  if (picture.check) {
+    *out += "<g id=\"findings\" fill=\"none\">\n<g stroke=\"" + std::string(kFlaggedBox) +
+            "\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\">\n";
+    for (const geometry::Polygon& box : picture.flaggedBoxes) appendPolygon(frame, box, out);
+    *out += "</g>\n<g stroke=\"" + std::string(kFlaggedLeaf) + "\" stroke-width=\"2\">\n";
+    for (const geometry::Polygon& leaf : picture.flaggedLeaves) {
+      if (!leaf.empty()) appendPolygon(frame, leaf, out);
+    }
+    *out += "</g>\n</g>\n";
+  }
 
   // The legend, below the map.
   const double base = frame.height - kLegendHeight + 22;
@@ -124,6 +143,7 @@ void writeSvg(const Picture& picture, std::string* out) {
     *out += ": " + std::to_string(picture.differences) +
             (picture.differences == 1 ? " difference" : " differences");
   }
+  if (picture.check) *out += ": " + counted(picture.findings, "finding", "findings");
   if (picture.partial) *out += " (cut short: the tree is too large to draw whole)";
   *out += "</text>\n";
   const double keys = base + 24;
@@ -134,6 +154,13 @@ void writeSvg(const Picture& picture, std::string* out) {
     appendKey(kPictureMargin + 440, keys, kSecond, "second build", out);
   } else {
     appendKey(kPictureMargin, keys, kFirst, "partitions", out);
+  }
+  if (picture.check) {
+    appendKey(kPictureMargin + 120, keys, kFlaggedLeaf,
+              counted(picture.flaggedSubsectors, "subsector with findings", "subsectors with findings").c_str(), out);
+    appendKey(kPictureMargin + 370, keys, kFlaggedBox,
+              counted(picture.flaggedNodes, "node with findings (its box)", "nodes with findings (their boxes)").c_str(),
+              out);
   }
   *out += "</g>\n</svg>\n";
 }

@@ -54,6 +54,12 @@ struct Picture {
   std::string level;
   std::vector<std::string> sets;  // one or two display names
   uint64_t differences = 0;       // with two sets
+  // With --check: outlines of the subsectors and boxes of the nodes with
+  // findings, and how many of each there are.
+  bool check = false;
+  std::vector<geometry::Polygon> flaggedLeaves;
+  std::vector<geometry::Polygon> flaggedBoxes;
+  uint64_t flaggedSubsectors = 0, flaggedNodes = 0, findings = 0;
   bool partial = false;  // partitions or differing regions left out for a hostile tree's size
 };
 

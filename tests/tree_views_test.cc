@@ -122,17 +122,18 @@ TEST_F(TreeViews, StatsAsTextAndCsv) {
   ProcessResult text = run({"stats", a, b, "MAP01"});
   ASSERT_EQ(text.exitStatus, 0) << text.err;
   EXPECT_EQ(text.out.substr(0, text.out.find('\n', text.out.find("nodes")) + 1),
-            "MAP01             a.wad    b.wad    change\n"
-            "  format          vanilla  vanilla\n"
-            "  nodes           3        5        +2\n");
+            "MAP01                  a.wad    b.wad    change\n"
+            "  format               vanilla  vanilla\n"
+            "  nodes                3        5        +2\n");
   // The level's four vertices: its one line ends at two, so two were added.
   ProcessResult csv = run({"stats", "--format=csv", a});
   ASSERT_EQ(csv.exitStatus, 0) << csv.err;
   EXPECT_EQ(csv.out,
             "level,set,status,format,nodes,subsectors,segs,minisegs,addedVertices,splitSegs,"
-            "maxDepth,meanDepth,idealDepth,unbalanced,lumpBytes\r\n"
-            "MAP01,a.wad,ok,vanilla,3,4,4,0,2,3,3,2.250,2.000,0.333,148\r\n"
-            "MAP02,a.wad,ok,vanilla,1,2,2,0,2,1,1,1.000,1.000,0.000,60\r\n");
+            "maxDepth,meanDepth,idealDepth,unbalanced,lumpBytes,segsOffLineDef,largestOffLineDef,"
+            "leavesOutOfBox,largestOutOfBox\r\n"
+            "MAP01,a.wad,ok,vanilla,3,4,4,0,2,3,3,2.250,2.000,0.333,148,0,0,0,0\r\n"
+            "MAP02,a.wad,ok,vanilla,1,2,2,0,2,1,1,1.000,1.000,0.000,60,0,0,0,0\r\n");
 }
 
 // The first set is read once to tell a second set from a level name; its

@@ -21,7 +21,7 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
   const size_t rightAt = hexen ? 12 : 10;
   const size_t lineCount = lineDefs.size() / recordSize;
   geometry->lines.reserve(lineCount);
-  geometry->lineRecords = geometry->lineDefCount = static_cast<uint32_t>(lineCount);
+  geometry->lineDefCount = static_cast<uint32_t>(lineCount);
   uint64_t dropped = 0;
   for (size_t k = 0; k < lineCount; ++k) {
     ByteReader line(lineDefs.subspan(k * recordSize, recordSize));
@@ -67,7 +67,7 @@ void geometryFromTextMap(const TextMap& map, LevelGeometry* geometry) {
   *geometry = LevelGeometry{};
   geometry->vertices = map.vertices;
   geometry->lines.reserve(map.lines.size());
-  geometry->lineRecords = geometry->lineDefCount = static_cast<uint32_t>(map.lines.size());
+  geometry->lineDefCount = static_cast<uint32_t>(map.lines.size());
   auto sideNumber = [](int64_t side) {
     return side >= 0 && side < int64_t{kNoSide} ? static_cast<uint32_t>(side) : kNoSide;
   };

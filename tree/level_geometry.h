@@ -20,15 +20,14 @@ inline constexpr uint32_t kNoSide = 0xFFFFFFFFu;
 struct GeometryLine {
   uint32_t v1 = 0, v2 = 0;  // each below LevelGeometry::vertices.size()
   bool twoSided = false;    // a back side is given
-  uint32_t lineDef = 0;     // its number in LINEDEFS or TEXTMAP (lines left out skip numbers)
+  uint32_t lineDef = 0;     // its number among the level's lines, which segs name
   uint32_t side[2] = {kNoSide, kNoSide};  // front and back sidedef, as given
 };
 
 struct LevelGeometry {
   std::vector<TreeVertex> vertices;
   std::vector<GeometryLine> lines;  // in the order of their numbers
-  uint32_t lineRecords = 0;  // LINEDEFS records or TEXTMAP linedef blocks, those left out too
-  uint32_t lineDefCount = 0;  // the same count, by the name the leaf polygons read
+  uint32_t lineDefCount = 0;        // the level's lines, those left out included
   // The sector of each sidedef (SIDEDEFS, or TEXTMAP's sidedef blocks);
   // kNoSide where none is given.
   std::vector<uint32_t> sideSectors;

@@ -32,6 +32,14 @@ struct TreeStats {
   // a factor of two (0 for a tree of no node).
   double unbalanced = 0;
   uint64_t lumpBytes = 0;       // as stored
+  // What the soundness check counts within its allowance
+  // (geometry/check.h), filled in by the caller that can compute it: segs
+  // whose ends lie off their linedef, by at most a rounding; and leaves
+  // whose exact polygon sticks out of its box.  Largest amounts in map units.
+  uint64_t segsOffLineDef = 0;
+  double largestOffLineDef = 0;
+  uint64_t leavesOutOfBox = 0;
+  double largestOutOfBox = 0;
 };
 
 /// Measures `tree`.  The walk from the root keeps its own stack and visits

@@ -153,6 +153,12 @@ struct Run {
 
 constexpr size_t kLinesAtOnce = 32;
 
+// "varnek-tree: <set>: <level>: [warning: ]<message>\n", as diff writes them.
+void appendLevelFinding(const std::string& set, const std::string& level, const tree::Finding& finding,
+                        std::string* err) {
+  appendFindingLine(set, tree::Finding{finding.severity, level + ": " + finding.message}, err);
+}
+
 // Checks every tree asked for of one level into `slot`.
 void checkLevel(const OpenLine& open, const std::string& name, const CheckOptions& options, Slot* slot) {
   // The trees, lines and the check's view of them, kept by each thread
@@ -170,7 +176,7 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
     checked.level = name;
     checked.kind = options.trees[k];
     readSide(open.set, name, checked.kind, &read);
-    for (const tree::Finding& finding : read.findings) appendFindingLine(read.set, finding, &slot->err);
+    for (const tree::Finding& finding : read.findings) appendLevelFinding(read.set, name, finding, &slot->err);
     checked.set = read.set;
     checked.status = read.status;
     checked.check = geometry::TreeCheck{};
@@ -179,8 +185,8 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
     if (!lines && ref != nullptr) {
       tree::Findings findings;
       if (!tree::readLevelGeometry(*ref, &geometry, &findings)) geometry = tree::LevelGeometry{};
-      for (const tree::Finding& finding : findings) appendFindingLine(read.set, finding, &slot->err);
-      geometry::prepareCheckLevel(geometry, geometry.lineRecords, &level);
+      for (const tree::Finding& finding : findings) appendLevelFinding(read.set, name, finding, &slot->err);
+      geometry::prepareCheckLevel(geometry, geometry.lineDefCount, &level);
       lines = true;
     }
     geometry::checkTree(read.tree, checked.kind == tree::TreeKind::Gl, level, &checked.check);

@@ -8,6 +8,8 @@
 
 #include "compare/level_result.h"
 #include "compare/tree_diff.h"
+#include "geometry/check.h"
+#include "geometry/leaf_polygons.h"
 #include "geometry/regions.h"
 #include "render/svg_picture.h"
 #include "render/tree_report.h"
@@ -18,11 +20,12 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kDepth, kHelp, kVersion };
+enum LongOnly : int { kTree = 256, kDepth, kCheck, kHelp, kVersion };
 
 const option kOptions[] = {
     {"tree", required_argument, nullptr, kTree},
     {"depth", required_argument, nullptr, kDepth},
+    {"check", no_argument, nullptr, kCheck},
     {"output", required_argument, nullptr, 'o'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -104,6 +107,71 @@ void childNumbers(const tree::Tree& tree, std::string* path) {
   }
 }
 
+// The region of subsector `s`: the bounds cut by the partitions above it.
+bool regionOfSubsector(const tree::Tree& tree, const geometry::Bounds& bounds, uint32_t s,
+                       geometry::Polygon* region) {
+  std::vector<std::pair<uint32_t, char>> parent(tree.nodes.size(), {UINT32_MAX, 0});
+  std::pair<uint32_t, char> leaf{UINT32_MAX, 0};
+  for (uint32_t n = 0; n < tree.nodes.size(); ++n) {
+    for (int side = 0; side < 2; ++side) {
+      const tree::Child child = tree.nodes[n].child[side];
+      const std::pair<uint32_t, char> up{n, static_cast<char>('0' + side)};
+      if (child.isSubsector && child.index == s) leaf = up;
+      if (!child.isSubsector && child.index < parent.size()) parent[child.index] = up;
+    }
+  }
+  std::string path;
+  for (std::pair<uint32_t, char> up = leaf; up.first != UINT32_MAX && path.size() <= tree.nodes.size();
+       up = parent[up.first]) {
+    path += up.second;
+  }
+  std::reverse(path.begin(), path.end());
+  return geometry::regionOfPath(tree, bounds, path, region);
+}
+
+// The subsectors and nodes with findings of `tree`, outlined in `picture`.
+void addFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level, render::Picture* picture) {
+  geometry::CheckLevel checkLevel;
+  geometry::prepareCheckLevel(level, level.lineDefCount, &checkLevel);
+  geometry::TreeCheck check;
+  geometry::checkTree(tree, gl, checkLevel, &check);
+  geometry::LeafPolygons polygons;
+  const bool leaves = geometry::computeLeafPolygons(tree, checkLevel.leafLines, &polygons);
+  picture->check = true;
+  picture->findings = check.total();
+  std::vector<uint8_t> subsectorDone(tree.subsectors.size(), 0), nodeDone(tree.nodes.size() * 2, 0);
+  for (const geometry::CheckFinding& finding : check.findings) {
+    if (finding.rule == geometry::CheckRule::BoxTooSmall && finding.node < tree.nodes.size() &&
+        tree.boxes.size() == tree.nodes.size()) {
+      if (nodeDone[finding.node * 2 + finding.child]++ == 0) {
+        const tree::TreeBox& box = tree.boxes[finding.node].child[finding.child];
+        picture->flaggedBoxes.push_back({{double(box.left), double(box.bottom)}, {double(box.right), double(box.bottom)},
+                                         {double(box.right), double(box.top)}, {double(box.left), double(box.top)}});
+      }
+      // A node counts once, whichever of its boxes is short.
+      if (nodeDone[finding.node * 2] + nodeDone[finding.node * 2 + 1] == 1) ++picture->flaggedNodes;
+      continue;
+    }
+    const uint32_t s = finding.subsector;
+    if (s >= tree.subsectors.size() || subsectorDone[s]++ != 0) continue;
+    ++picture->flaggedSubsectors;
+    geometry::Polygon outline;
+    if (leaves && !polygons.leaves[s].empty()) {
+      geometry::leafCornersApprox(polygons, s, &outline);
+    } else {
+      regionOfSubsector(tree, picture->bounds, s, &outline);
+    }
+    if (outline.empty()) {
+      // A leaf and region of no area: its segs' ends show where it is.
+      const tree::TreeSubsector& sub = tree.subsectors[s];
+      for (uint64_t g = sub.firstSeg; g < uint64_t{sub.firstSeg} + sub.segCount && g < tree.segs.size(); ++g) {
+        if (tree.segs[g].v1 < tree.vertices.size()) outline.push_back(pointOf(tree.vertices[tree.segs[g].v1]));
+      }
+    }
+    picture->flaggedLeaves.push_back(std::move(outline));
+  }
+}
+
 bool writeFile(const std::string& path, const std::string& text, const Io& io) {
   if (path == "-") return writeOut(io, text);
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -135,6 +203,7 @@ ParsedDraw parseDrawArguments(int argc, char** argv) {
         }
         break;
       case 'o': options.output = optarg; break;
+      case kCheck: options.check = true; break;
       case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
       case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
       default:
@@ -146,6 +215,7 @@ ParsedDraw parseDrawArguments(int argc, char** argv) {
   if (operands > 3) return usageError("too many operands: draw takes SET [SET2] LEVEL");
   if (options.output.empty()) return usageError("missing -o FILE.svg");
   for (int i = optind; i < argc - 1; ++i) options.sets.push_back(argv[i]);
+  if (options.check && options.sets.size() != 1) return usageError("--check draws one SET");
   LevelSelector selector;
   std::string error;
   if (!parseLevelSelector(argv[argc - 1], &selector, &error)) return usageError(error);
@@ -201,6 +271,10 @@ void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelG
   }
 }
 
+void markFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level, render::Picture* picture) {
+  addFindings(tree, gl, level, picture);
+}
+
 int runDraw(const DrawOptions& options, const Io& io) {
   std::string err;
   const int setCount = static_cast<int>(options.sets.size());
@@ -242,6 +316,10 @@ int runDraw(const DrawOptions& options, const Io& io) {
   }
   render::Picture picture;
   drawLevel(result, setCount, level, options.depth, &picture);
+  if (options.check) {
+    markFindings(result.sides[0].tree, options.trees[0] == tree::TreeKind::Gl, level, &picture);
+    different = picture.findings != 0;
+  }
   std::string svg;
   render::writeSvg(picture, &svg);
   if (!writeFile(options.output, svg, io)) {

@@ -21,6 +21,7 @@ struct DrawOptions {
   tree::TreeKind trees[2] = {tree::TreeKind::Normal, tree::TreeKind::Normal};
   uint32_t depth = UINT32_MAX;  // levels of the tree drawn from the root
   std::string output;           // the SVG file; "-" for standard output
+  bool check = false;           // outline the subsectors and nodes with findings (one set)
   std::vector<std::string> sets;  // one or two
   std::string level;              // upper case
 };
@@ -43,8 +44,14 @@ ParsedDraw parseDrawArguments(int argc, char** argv);
 void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelGeometry& level, uint32_t depth,
                render::Picture* picture);
 
+/// Outlines in `picture` the subsectors and nodes of `tree` (drawn on the
+/// lines of `level`) with findings of `check`, and counts them in its
+/// legend; `gl`: the GL rules apply.
+void markFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level, render::Picture* picture);
+
 /// Returns 0 when the picture is written and the trees (with two sets) are
-/// the same, 1 when they differ, 2 on trouble (a set that does not open, the
+/// the same or (with --check) the tree has no finding, 1 when they differ or
+/// it has findings, 2 on trouble (a set that does not open, the
 /// level missing or its tree not read, the file not written).
 int runDraw(const DrawOptions& options, const Io& io);
 

@@ -165,7 +165,7 @@ void checkSide(const tree::LevelResult& result, int i, tree::TreeKind kind, uint
   checked.kind = kind;
   checked.status = tree::SideStatus::Ok;
   checked.format = result.sides[i].tree.format;
-  geometry::prepareCheckLevel(geometry, geometry.lineRecords, level);
+  geometry::prepareCheckLevel(geometry, geometry.lineDefCount, level);
   geometry::checkTree(result.sides[i].tree, kind == tree::TreeKind::Gl, *level, &checked.check);
   checked.crossings = level->crossings.size();
   checked.crossingsComplete = level->crossingsComplete;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "geometry/check.h"
 #include "render/out_buffer.h"
 #include "render/stats_report.h"
 #include "render/tree_report.h"
@@ -196,6 +197,7 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     // only their measures go into the slot.
     thread_local tree::SideResult read;
     thread_local tree::LevelGeometry level;
+    thread_local geometry::CheckLevel lines;
     Slot& slot = run->slots[s];
     const OpenBatch& opened = *open[items[k].batch];
     const std::string& name = opened.names[items[k].level];
@@ -216,9 +218,18 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
         // The lines tell which of a binary level's own vertices its builder added.
         const tree::LevelRef* ref = tree::findLevel(opened.sets[i].levels, name);
         tree::Findings findings;
-        const bool lines = ref != nullptr &&
-                           tree::readLevelGeometry(*ref, &level, &findings);
-        side.stats = tree::computeTreeStats(read.tree, lines ? &level : nullptr);
+        const bool hasLines = ref != nullptr && tree::readLevelGeometry(*ref, &level, &findings);
+        side.stats = tree::computeTreeStats(read.tree, hasLines ? &level : nullptr);
+        if (hasLines) {
+          // What the soundness check counts within its allowance.
+          geometry::prepareCheckLevel(level, level.lineDefCount, &lines, false);
+          geometry::CheckCounts counted;
+          geometry::countTree(read.tree, lines, &counted);
+          side.stats.segsOffLineDef = counted.segsOffLineDef;
+          side.stats.largestOffLineDef = geometry::amountValue(counted.largestOffLineDef);
+          side.stats.leavesOutOfBox = counted.leavesOutOfBox;
+          side.stats.largestOutOfBox = geometry::amountValue(counted.largestOutOfBox);
+        }
       }
       slot.trouble = slot.trouble || side.status != tree::SideStatus::Ok;
     }

@@ -1,0 +1,148 @@
+#include "geometry/check.h"
+
+#include <gtest/gtest.h>
+
+#include "geometry/sector_finder.h"
+
+namespace varnek::geometry {
+namespace {
+
+using tree::fixedFromInt;
+
+tree::TreeVertex at(int32_t x, int32_t y) { return {fixedFromInt(x), fixedFromInt(y)}; }
+
+// Two rooms side by side: sector 0 in x 0..64, sector 1 in x 64..128, both
+// y 0..64, with a two-sided line at x = 64.  Walls run clockwise around
+// their rooms (the room on the right), as DOOM's front sides face.  One
+// partition along x = 64 splits the rooms into a subsector each:
+// subsector 0 the right room, its first seg the bottom wall.
+struct Rooms {
+  tree::LevelGeometry geometry;
+  tree::Tree tree;
+
+  Rooms() {
+    geometry.vertices = {at(0, 0), at(64, 0), at(128, 0), at(128, 64), at(64, 64), at(0, 64)};
+    auto line = [&](uint32_t v1, uint32_t v2, uint32_t front, uint32_t back) {
+      tree::GeometryLine kept{v1, v2, back != tree::kNoSide, static_cast<uint32_t>(geometry.lines.size())};
+      kept.side[0] = front;
+      kept.side[1] = back;
+      geometry.lines.push_back(kept);
+    };
+    line(0, 5, 0, tree::kNoSide);  // 0: left wall
+    line(5, 4, 1, tree::kNoSide);  // 1: top of room 0
+    line(4, 1, 2, 3);              // 2: between the rooms, front in room 0
+    line(1, 0, 4, tree::kNoSide);  // 3: bottom of room 0
+    line(4, 3, 5, tree::kNoSide);  // 4: top of room 1
+    line(3, 2, 6, tree::kNoSide);  // 5: right wall
+    line(2, 1, 7, tree::kNoSide);  // 6: bottom of room 1
+    geometry.lineDefCount = 7;
+    geometry.sideSectors = {0, 0, 0, 1, 0, 1, 1, 1};
+
+    tree.format = tree::TreeFormat::Vanilla;
+    tree.vertices = geometry.vertices;
+    tree.ownVertexCount = 6;
+    // The partition runs up x = 64: its right (child 0) is room 1.
+    tree::TreeNode node{fixedFromInt(64), 0, 0, fixedFromInt(64), {{0, true}, {1, true}}};
+    tree.nodes = {node};
+    tree.boxes = {tree::NodeBoxes{{tree::TreeBox{64, 0, 64, 128}, tree::TreeBox{64, 0, 0, 64}}}};
+    tree.segs = {
+        {2, 1, 6, 0}, {1, 4, 2, 1}, {4, 3, 4, 0}, {3, 2, 5, 0},  // subsector 0: room 1
+        {0, 5, 0, 0}, {5, 4, 1, 0}, {4, 1, 2, 0}, {1, 0, 3, 0},  // subsector 1: room 0
+    };
+    tree.subsectors = {{0, 4}, {4, 4}};
+  }
+
+  TreeCheck check() const {
+    CheckLevel level;
+    prepareCheckLevel(geometry, geometry.lineDefCount, &level);
+    TreeCheck result;
+    checkTree(tree, false, level, &result);
+    return result;
+  }
+};
+
+TEST(Check, TwoRoomsAreSound) {
+  const TreeCheck check = Rooms().check();
+  ASSERT_TRUE(check.polygonRules) << check.polygonProblem;
+  EXPECT_EQ(check.total(), 0u);
+  EXPECT_EQ(check.counted.segsOffLineDef, 0u);
+  EXPECT_TRUE(check.counted.leavesKnown);
+  EXPECT_EQ(check.counted.leavesOutOfBox, 0u);
+}
+
+// Room 1's bottom wall names sector 0: the subsector takes sector 0 from
+// its first seg while its polygon lies in sector 1.
+TEST(Check, SubsectorWhoseFirstSegFacesAnotherSectorThanItsPolygon) {
+  Rooms rooms;
+  rooms.geometry.sideSectors[7] = 0;
+  const TreeCheck check = rooms.check();
+  std::vector<CheckFinding> other;
+  for (const CheckFinding& finding : check.findings) {
+    if (finding.rule == CheckRule::OtherSector) other.push_back(finding);
+  }
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0].subsector, 0u);
+  EXPECT_EQ(other[0].sectors[0], 0u);
+  EXPECT_EQ(other[0].sectors[1], 1u);
+  // The side names the wrong sector: both sectors are open there.
+  EXPECT_EQ(other[0].mapFault, MapFault::Unclosed);
+  EXPECT_EQ(check.ruleCounts[static_cast<size_t>(CheckRule::MixedSectors)], 3u);
+}
+
+TEST(Check, LeafSpillingOverItsBoxIsCountedNotFound) {
+  Rooms rooms;
+  // Room 1's box one unit short of its right wall: the wall's segs lie a
+  // unit outside (a finding), the polygon too (counted).
+  rooms.tree.boxes[0].child[0].right = 127;
+  const TreeCheck check = rooms.check();
+  EXPECT_EQ(check.ruleCounts[static_cast<size_t>(CheckRule::BoxTooSmall)], 1u);
+  EXPECT_EQ(check.counted.leavesOutOfBox, 1u);
+  EXPECT_FALSE(amountLess(check.counted.largestOutOfBox, Amount{1, 1}));
+  EXPECT_FALSE(amountLess(Amount{1, 1}, check.counted.largestOutOfBox));
+  // Half a unit is within the allowance of the integer box.
+  rooms.tree.boxes[0].child[0].right = 128;
+  rooms.tree.vertices[2].x += 1 << 15;
+  rooms.tree.vertices[3].x += 1 << 15;
+  EXPECT_EQ(rooms.check().ruleCounts[static_cast<size_t>(CheckRule::BoxTooSmall)], 0u);
+}
+
+TEST(Check, CoverageFindsTheAreaNoLeafCovers) {
+  Rooms rooms;
+  // The partition moved to x = 96: room 1's leaf keeps x 96..128 and room
+  // 0's stops at its wall, x = 64, so x 64..96 of room 1 (2048 square
+  // units) is in no leaf.
+  rooms.tree.nodes[0].x = fixedFromInt(96);
+  const TreeCheck check = rooms.check();
+  ASSERT_EQ(check.ruleCounts[static_cast<size_t>(CheckRule::Coverage)], 1u);
+  const CheckFinding& coverage = check.findings.back();
+  ASSERT_EQ(coverage.rule, CheckRule::Coverage);
+  EXPECT_TRUE(coverage.coverageLess);
+  EXPECT_FALSE(amountLess(coverage.amount, Amount{2048, 1}));
+  EXPECT_FALSE(amountLess(Amount{2048, 1}, coverage.amount));
+  // Room 1's segs at x = 64 lie beyond the moved partition.
+  EXPECT_EQ(check.ruleCounts[static_cast<size_t>(CheckRule::WrongSide)], 3u);
+}
+
+TEST(SectorFinder, RayThroughAVertexMeetsTheLineLeaningFarthestLeft) {
+  // Two lines going up from (64, 0); the right-leaning one listed first.
+  std::vector<SectorLine> lines(2);
+  lines[0] = SectorLine{true, at(64, 0), at(96, 64), {7, 8}};
+  lines[1] = SectorLine{true, at(64, 0), at(32, 64), {5, 6}};
+  SectorFinder finder;
+  buildSectorFinder(lines, &finder);
+  uint32_t line = kNoIndex;
+  // From (0, 0) the ray meets both at (64, 0); the point lies left of the
+  // left-leaning line, on its back.
+  EXPECT_EQ(sectorAt(finder, exactPoint(0, 0), &line), 6u);
+  EXPECT_EQ(line, 1u);
+  // Just above, the ray meets the left-leaning line first anyway; at
+  // y = 64 the lines' upper ends count for neither.
+  EXPECT_EQ(sectorAt(finder, exactPoint(0, 1 << 16), &line), 6u);
+  EXPECT_EQ(sectorAt(finder, exactPoint(0, 64 << 16), &line), kNoIndex);
+  // Between them, right of the left one: the right one's back.
+  EXPECT_EQ(sectorAt(finder, exactPoint(64 << 16, 32 << 16), &line), 8u);
+  EXPECT_EQ(line, 0u);
+}
+
+}  // namespace
+}  // namespace varnek::geometry
