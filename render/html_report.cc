@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "compare/level_regions.h"
 #include "render/out_buffer.h"
+#include "render/regions_report.h"
 #include "render/tree_report.h"
 
 namespace varnek::render {
@@ -29,6 +31,7 @@ constexpr const char* kStyle =
     ".different{background:#fde2c8}\n"
     ".trouble{background:#f4b8b0;font-weight:bold}\n"
     "pre{background:#f4f4f4;border:1px solid #d0d0d0;padding:8px;overflow-x:auto}\n"
+    "td pre{margin:0;padding:2px;border:none}\n"
     "#verdict{display:inline-block;padding:2px 8px}\n"
     "img.picture{max-width:100%;height:auto;border:1px solid #d0d0d0}\n"
     "ul.summary{padding-left:20px}\n";
@@ -80,12 +83,6 @@ void appendHtmlChar(char c, std::string* out) {
 std::string number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
-std::string percent(double share) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
   return text;
 }
 
@@ -179,7 +176,7 @@ void appendChart(const ReportIndex& index, std::string* out) {
     const double top = kChartBase, bottom = kChartBase + kChartHeight;
     svg += "<g><title>";
     std::string label = row.level + ": ";
-    label += row.regions.known ? percent(row.regions.identicalShare) + " identical" : verdictText(row);
+    label += row.regions.known ? row.regions.shareText + " identical" : verdictText(row);
     appendHtmlText(label, &svg);
     svg += "</title>";
     if (!row.regions.known) {
@@ -209,16 +206,13 @@ void appendSummary(const ReportIndex& index, std::string* out) {
           std::to_string(s.different) + " different, " + std::to_string(s.trouble) + " trouble</li>\n<li>" +
           std::to_string(s.differences) + (s.differences == 1 ? " difference" : " differences") +
           " between the trees</li>\n";
-  double area = 0;
-  size_t measured = 0;
-  for (const ReportRow& row : index.rows) {
-    if (!row.regions.known) continue;
-    area += row.regions.identicalShare;
-    ++measured;
-  }
-  if (measured != 0) {
-    *out += "<li>identical leaves: " + percent(area / static_cast<double>(measured)) + " of the area, the mean over " +
-            std::to_string(measured) + (measured == 1 ? " level" : " levels") + "</li>\n";
+  const tree::RegionTotals& regions = s.regions;
+  if (regions.levels != 0) {
+    *out += "<li>identical leaves: " + std::to_string(regions.identical) + " pairs of " +
+            std::to_string(regions.leaves[0]) + " and " + std::to_string(regions.leaves[1]) + " leaves, " +
+            shareText(regions.identicalArea, regions.area[0]) + " of the first side's area over " +
+            std::to_string(regions.levels) + (regions.levels == 1 ? " level" : " levels") + "; " +
+            std::to_string(regions.otherSegs) + " of the pairs hold other segs</li>\n";
   }
   for (int i = 0; i < 2; ++i) {
     uint64_t rules[geometry::kCheckRuleCount] = {};
@@ -280,8 +274,9 @@ void appendTable(const ReportIndex& index, std::string* out) {
             std::to_string(static_cast<int>(row.verdict)) + "\">" + tree::verdictName(row.verdict) + "</td>";
     appendNumberCell(row.differences, out);
     if (row.regions.known) {
-      *out += "<td data-v=\"" + number(row.regions.identicalShare * 100) + "\">" +
-              percent(row.regions.identicalShare) + "</td>";
+      *out += "<td data-v=\"" + number(row.regions.identicalShare * 100) + "\">";
+      appendHtmlText(row.regions.shareText, out);
+      *out += "</td>";
     } else {
       *out += "<td data-v=\"-1\">-</td>";
     }
@@ -299,6 +294,49 @@ void appendTable(const ReportIndex& index, std::string* out) {
     *out += "</tr>\n";
   }
   *out += "</tbody>\n</table>\n";
+}
+
+// The identical leaves whose segs differ, each with the segs of both.
+void appendOtherSegs(const tree::LevelResult& result, std::string* out) {
+  const tree::LevelRegions& regions = result.regions;
+  *out += "<h2>Leaves whose segs differ</h2>\n";
+  if (regions.otherSegs == 0) {
+    *out += "<p id=\"other-segs\">None: every pair of identical leaves holds the same segs.</p>\n";
+    return;
+  }
+  *out += "<table id=\"other-segs\">\n<thead>\n<tr><th>subsectors</th><th>segs of ";
+  appendHtmlText(result.sides[0].set, out);
+  *out += "</th><th>segs of ";
+  appendHtmlText(result.sides[1].set, out);
+  *out += "</th></tr>\n</thead>\n<tbody>\n";
+  std::vector<tree::SegKey> segs;
+  std::string text;
+  uint64_t listed = 0;
+  for (const tree::IdenticalPair& pair : regions.pairs) {
+    if (pair.sameSegs) continue;
+    if (listed == kMostSegPairsListed) break;
+    ++listed;
+    *out += "<tr><td class=\"name\">" + std::to_string(pair.leaf1) + " and " + std::to_string(pair.leaf2) + "</td>";
+    for (int i = 0; i < 2; ++i) {
+      tree::segKeysOf(result.sides[i].tree, i == 0 ? pair.leaf1 : pair.leaf2, regions.minisegs, &segs);
+      text.clear();
+      for (const tree::SegKey& seg : segs) {
+        appendSeg(seg, &text);
+        text += '\n';
+      }
+      if (segs.empty()) text = "no segs\n";
+      text.pop_back();
+      *out += "<td class=\"name\"><pre>";
+      appendHtmlLines(text, out);
+      *out += "</pre></td>";
+    }
+    *out += "</tr>\n";
+  }
+  *out += "</tbody>\n</table>\n";
+  if (regions.otherSegs > listed) {
+    *out += "<p>" + std::to_string(regions.otherSegs - listed) +
+            " more pairs are left out here; varnek-tree diff --regions --format=json lists them all.</p>\n";
+  }
 }
 
 }  // namespace
@@ -399,7 +437,10 @@ void writeLevelHtml(const LevelPage& page, std::string* out) {
   appendHtmlText(verdictText(row), out);
   *out += "</p>\n";
   if (row.regions.known) {
-    *out += "<p>identical leaves: " + percent(row.regions.identicalShare) + " of the area</p>\n";
+    *out += "<p id=\"leaves\">identical leaves: " + std::to_string(row.regions.identical) + " pairs, ";
+    appendHtmlText(row.regions.shareText, out);
+    *out += " of the first tree's area; " + std::to_string(row.regions.otherSegs) +
+            (row.regions.otherSegs == 1 ? " holds" : " hold") + " other segs</p>\n";
   }
 
   *out += "<h2>Picture</h2>\n";
@@ -416,6 +457,8 @@ void writeLevelHtml(const LevelPage& page, std::string* out) {
     *out += "<p>" + std::to_string(page.differencesLeftOut) +
             " more differences are left out here; varnek-tree diff lists them all.</p>\n";
   }
+
+  if (page.result != nullptr && row.regions.known) appendOtherSegs(*page.result, out);
 
   *out += "<h2>Findings</h2>\n";
   for (int i = 0; i < 2; ++i) {

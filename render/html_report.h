@@ -4,7 +4,8 @@
 //
 // index.html holds
 //   - the run's sets and a summary: levels same, different and in trouble,
-//     the differences, and the findings of `check` on each side by rule;
+//     the differences, the share of the first side's area in leaves
+//     identical in both, and the findings of `check` on each side by rule;
 //   - a bar chart of the levels, as an SVG picture in a data: URL;
 //   - a table with one row per level (and pair): the verdict, the
 //     differences, the nodes, subsectors, segs and greatest depth of both
@@ -13,7 +14,8 @@
 //     when its header is clicked (again: the other way round), and the
 //     table reads the same without script.
 // A level's page holds the picture of `draw` (render/svg_picture.h), the
-// differences as `diff` writes them, the findings of `check` as it writes
+// differences as `diff` writes them, the identical leaves whose segs
+// differ with both seg lists, the findings of `check` as it writes
 // them and the reader's, and the stats of both sides as `stats` writes
 // them.
 //
@@ -50,11 +52,14 @@ struct ReportSide {
   uint64_t checkFindings() const;
 };
 
-/// What the comparison of the leaves found, for a level whose leaves were
-/// compared.
+/// What the comparison of the leaves found (compare/level_regions.h), for
+/// a level whose leaves were compared.
 struct RowRegions {
   bool known = false;
   double identicalShare = 0;  // of tree 1's area, 0 to 1
+  std::string shareText;      // the same as the text report writes it, "41.27%"
+  uint64_t identical = 0;     // pairs of identical leaves
+  uint64_t otherSegs = 0;     // of them, pairs that hold other segs
 };
 
 /// One row of the index: one level of one pair.
@@ -80,6 +85,9 @@ struct ReportIndex {
 /// renderer owns the form.
 struct LevelPage {
   const ReportRow* row = nullptr;
+  // The level's comparison, for the leaves whose segs differ (listed when
+  // its leaves were compared).
+  const tree::LevelResult* result = nullptr;
   std::string picture;      // the SVG document of `draw`, or "" when there is none
   double pictureWidth = 0, pictureHeight = 0;  // its size in pixels
   std::string differences;  // the text of `diff` for the level (render/tree_report.h)
@@ -88,6 +96,9 @@ struct LevelPage {
   std::string check[2];  // the text of `check` for each side's tree (render/check_report.h), or ""
   uint64_t differencesLeftOut = 0;  // differences past those in `differences`
 };
+
+/// The most pairs of identical leaves with other segs a page lists.
+inline constexpr size_t kMostSegPairsListed = 1000;
 
 /// The page's file name for the level at `position` (from 1) of the run:
 /// "001-MAP01.html", the name's letters, digits, '-' and '_' kept and the

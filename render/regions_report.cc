@@ -30,6 +30,8 @@ void appendPoint(const tree::TreeVertex& v, std::string* text) {
   text->push_back(')');
 }
 
+}  // namespace
+
 void appendSeg(const SegKey& seg, std::string* text) {
   if (seg.lineDef == tree::kNoLineDef) {
     text->append("miniseg ");
@@ -41,6 +43,8 @@ void appendSeg(const SegKey& seg, std::string* text) {
   text->append(" to ");
   appendPoint(seg.end, text);
 }
+
+namespace {
 
 const char* treeName(int i) { return i == 0 ? "tree 1" : "tree 2"; }
 

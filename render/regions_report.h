@@ -42,6 +42,10 @@ namespace varnek::render {
 
 inline constexpr size_t kTextSegPairs = 3;
 
+/// Appends a seg as the block shows it: "linedef 536 front (1704, -384)
+/// to (1704, -480)", or "miniseg (x, y) to (x, y)".
+void appendSeg(const tree::SegKey& seg, std::string* text);
+
 /// Appends the level's block (nothing unless both trees were read).
 void writeRegionsText(const tree::LevelResult& result, OutBuffer* out);
 void writeRegionTotalsText(const tree::RegionTotals& totals, std::string* text);

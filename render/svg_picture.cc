@@ -87,13 +87,19 @@ PictureFrame frameOf(const geometry::Bounds& bounds) {
   return frame;
 }
 
+PictureFrame pictureFrameOf(const Picture& picture) {
+  PictureFrame frame = frameOf(picture.bounds);
+  if (picture.check && picture.sets.size() == 2) frame.height += kKeyRowHeight;
+  return frame;
+}
+
 geometry::Point toPicture(const PictureFrame& frame, geometry::Point point) {
   return {kPictureMargin + (point.x - frame.left) * frame.scale,
           kPictureMargin + (frame.top - point.y) * frame.scale};
 }
 
 void writeSvg(const Picture& picture, std::string* out) {
-  const PictureFrame frame = frameOf(picture.bounds);
+  const PictureFrame frame = pictureFrameOf(picture);
   const std::string width = number(frame.width), height = number(frame.height);
   *out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   *out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
@@ -131,7 +137,7 @@ void writeSvg(const Picture& picture, std::string* out) {
   }
 
   // The legend, below the map.
-  const double base = frame.height - kLegendHeight + 22;
+  const double base = frameOf(picture.bounds).height - kLegendHeight + 22;
   *out += "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"14\" fill=\"#000000\">\n<text x=\"" +
           number(kPictureMargin) + "\" y=\"" + number(base) + "\">";
   appendEscaped(picture.level, out);
@@ -142,13 +148,18 @@ void writeSvg(const Picture& picture, std::string* out) {
     appendEscaped(picture.sets[1], out);
     *out += ": " + std::to_string(picture.differences) +
             (picture.differences == 1 ? " difference" : " differences");
+    if (picture.byLeaves) {
+      *out += ", ";
+      appendEscaped(picture.share, out);
+      *out += " of the area in identical leaves";
+    }
   }
   if (picture.check) *out += ": " + counted(picture.findings, "finding", "findings");
   if (picture.partial) *out += " (cut short: the tree is too large to draw whole)";
   *out += "</text>\n";
   const double keys = base + 24;
   if (picture.sets.size() == 2) {
-    appendKey(kPictureMargin, keys, kDiffering, "differing subtrees", out);
+    appendKey(kPictureMargin, keys, kDiffering, picture.byLeaves ? "other leaves" : "differing subtrees", out);
     appendKey(kPictureMargin + 170, keys, kSame, "same partitions", out);
     appendKey(kPictureMargin + 320, keys, kFirst, "first build", out);
     appendKey(kPictureMargin + 440, keys, kSecond, "second build", out);
@@ -156,9 +167,12 @@ void writeSvg(const Picture& picture, std::string* out) {
     appendKey(kPictureMargin, keys, kFirst, "partitions", out);
   }
   if (picture.check) {
-    appendKey(kPictureMargin + 120, keys, kFlaggedLeaf,
+    // Below the keys of two builds, or beside the one of one build.
+    const double at = picture.sets.size() == 2 ? keys + kKeyRowHeight : keys;
+    const double left = picture.sets.size() == 2 ? kPictureMargin - 120 : kPictureMargin;
+    appendKey(left + 120, at, kFlaggedLeaf,
               counted(picture.flaggedSubsectors, "subsector with findings", "subsectors with findings").c_str(), out);
-    appendKey(kPictureMargin + 370, keys, kFlaggedBox,
+    appendKey(left + 370, at, kFlaggedBox,
               counted(picture.flaggedNodes, "node with findings (its box)", "nodes with findings (their boxes)").c_str(),
               out);
   }

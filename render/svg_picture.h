@@ -10,7 +10,9 @@
 //   partitions of one build #1f5fd0;
 //   with two builds: partitions outside the differing subtrees #909090
 //   (grey), inside them the first build's #1f5fd0 and the second's
-//   #d03010; the differing regions filled #ffe9a0.
+//   #d03010; the differing regions filled #ffe9a0: the first build's
+//   leaves without an identical leaf in the second or, compared by trees
+//   alone, the differing subtrees' regions.
 // Partitions are 3.5 pixels wide at the root, thinning by 0.25 per level
 // to 0.75.
 #ifndef VARNEK_RENDER_SVG_PICTURE_H
@@ -27,6 +29,8 @@ namespace varnek::render {
 inline constexpr double kPictureSize = 1000;
 inline constexpr double kPictureMargin = 10;
 inline constexpr double kLegendHeight = 64;
+// A second row of keys, for the findings of a picture of two builds.
+inline constexpr double kKeyRowHeight = 20;
 
 enum class PartitionLayer : uint8_t {
   Only,     // the one build's tree
@@ -60,6 +64,11 @@ struct Picture {
   std::vector<geometry::Polygon> flaggedLeaves;
   std::vector<geometry::Polygon> flaggedBoxes;
   uint64_t flaggedSubsectors = 0, flaggedNodes = 0, findings = 0;
+  // With two sets, compared by their leaves: `differing` holds the first
+  // build's leaves that have no identical leaf in the second, and `share`
+  // the part of its area in identical leaves ("41.27%").
+  bool byLeaves = false;
+  std::string share;
   bool partial = false;  // partitions or differing regions left out for a hostile tree's size
 };
 
@@ -71,6 +80,9 @@ struct PictureFrame {
 };
 
 PictureFrame frameOf(const geometry::Bounds& bounds);
+/// The frame of `picture` itself: its map's, with a second row of keys
+/// below the legend when it shows findings and two builds.
+PictureFrame pictureFrameOf(const Picture& picture);
 geometry::Point toPicture(const PictureFrame& frame, geometry::Point point);
 
 /// Appends the SVG document.  Names are escaped for XML; bytes that are

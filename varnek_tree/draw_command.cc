@@ -11,6 +11,7 @@
 #include "geometry/check.h"
 #include "geometry/leaf_polygons.h"
 #include "geometry/regions.h"
+#include "render/regions_report.h"
 #include "render/svg_picture.h"
 #include "render/tree_report.h"
 #include "varnek_tree/option_errors.h"
@@ -20,12 +21,13 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kDepth, kCheck, kHelp, kVersion };
+enum LongOnly : int { kTree = 256, kDepth, kCheck, kRegions, kHelp, kVersion };
 
 const option kOptions[] = {
     {"tree", required_argument, nullptr, kTree},
     {"depth", required_argument, nullptr, kDepth},
     {"check", no_argument, nullptr, kCheck},
+    {"regions", optional_argument, nullptr, kRegions},
     {"output", required_argument, nullptr, 'o'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -138,7 +140,7 @@ void addFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& lev
   geometry::LeafPolygons polygons;
   const bool leaves = geometry::computeLeafPolygons(tree, checkLevel.leafLines, &polygons);
   picture->check = true;
-  picture->findings = check.total();
+  picture->findings += check.total();
   std::vector<uint8_t> subsectorDone(tree.subsectors.size(), 0), nodeDone(tree.nodes.size() * 2, 0);
   for (const geometry::CheckFinding& finding : check.findings) {
     if (finding.rule == geometry::CheckRule::BoxTooSmall && finding.node < tree.nodes.size() &&
@@ -180,6 +182,67 @@ bool writeFile(const std::string& path, const std::string& text, const Io& io) {
   return std::fclose(file) == 0 && written;
 }
 
+// Fills the regions of the subtrees where the trees part, as diff finds
+// them.
+void fillDifferingSubtrees(const tree::LevelResult& result, render::Picture* picture) {
+  std::string path;
+  size_t letters = 0;
+  for (const tree::Difference& difference : result.diff.differences) {
+    if (picture->differing.size() >= kMostRegions || letters >= kMostPathLetters) {
+      picture->partial = true;
+      continue;
+    }
+    tree::pathOf(result.diff, difference.step, &path);
+    letters += path.size() + 1;
+    childNumbers(result.sides[0].tree, &path);
+    geometry::Polygon region;
+    if (geometry::regionOfPath(result.sides[0].tree, picture->bounds, path, &region)) {
+      picture->differing.push_back(std::move(region));
+    }
+  }
+}
+
+// Reads both sides' lines and compares the trees by their leaves into
+// `result`'s regions, with each tree's polygons in `polygons`.  False,
+// with a line in `err`, when either tree has no polygons.
+bool compareLeaves(const OpenedSet (&sets)[2], tree::LevelResult* levelResult,
+                   geometry::LeafPolygons (&polygons)[2], std::string* err) {
+  tree::LevelResult& result = *levelResult;
+  for (int i = 0; i < 2; ++i) {
+    geometry::LevelLines lines;
+    tree::Findings findings;  // the lines' warnings are told already
+    readSideLines(sets[i], result.level, &lines, &findings);
+    geometry::computeLeafPolygons(result.sides[i].tree, lines, &polygons[i]);
+  }
+  tree::compareRegions(result.sides[0].tree, polygons[0], result.sides[1].tree, polygons[1], &result.regions);
+  if (result.regions.compared) return true;
+  for (int i = 0; i < 2; ++i) {
+    if (result.regions.trees[i].status == geometry::PolygonStatus::Ok) continue;
+    *err += std::string(kProgram) + ": ";
+    render::appendPrintable(result.sides[i].set, err);
+    *err += ": " + result.level + ": leaves not compared: ";
+    render::appendPrintable(result.regions.trees[i].problem, err);
+    *err += "; the differing subtrees are drawn instead\n";
+  }
+  return false;
+}
+
+// Fills the first build's leaves that have no identical leaf in the
+// second, by the leaves compared in `result`, of polygons `first`.
+void fillOtherLeaves(const tree::LevelResult& result, const geometry::LeafPolygons& first,
+                     render::Picture* picture) {
+  std::vector<uint8_t> identical(first.leaves.size(), 0);
+  for (const tree::IdenticalPair& pair : result.regions.pairs) identical[pair.leaf1] = 1;
+  for (uint32_t s = 0; s < first.leaves.size(); ++s) {
+    if (identical[s] || first.leaves[s].empty()) continue;
+    geometry::Polygon corners;
+    geometry::leafCornersApprox(first, s, &corners);
+    picture->differing.push_back(std::move(corners));
+  }
+  picture->byLeaves = true;
+  picture->share = render::shareText(result.regions.identicalArea, result.regions.trees[0].area);
+}
+
 }  // namespace
 
 ParsedDraw parseDrawArguments(int argc, char** argv) {
@@ -200,6 +263,15 @@ ParsedDraw parseDrawArguments(int argc, char** argv) {
       case kDepth:
         if (!parseDepth(optarg, &options.depth)) {
           return usageError(std::string("invalid argument '") + optarg + "' for '--depth' (valid: 1 to 999999)");
+        }
+        break;
+      case kRegions:
+        if (optarg == nullptr || std::strcmp(optarg, "on") == 0) {
+          options.regions = true;
+        } else if (std::strcmp(optarg, "off") == 0) {
+          options.regions = false;
+        } else {
+          return usageError(std::string("invalid argument '") + optarg + "' for '--regions' (valid: on, off)");
         }
         break;
       case 'o': options.output = optarg; break;
@@ -226,7 +298,7 @@ ParsedDraw parseDrawArguments(int argc, char** argv) {
 }
 
 void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelGeometry& level, uint32_t depth,
-               render::Picture* picture) {
+               const geometry::LeafPolygons* firstPolygons, render::Picture* picture) {
   picture->level = result.level;
   const tree::Tree& first = result.sides[0].tree;
   picture->bounds = boundsOf(level, first);
@@ -238,37 +310,29 @@ void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelG
   if (setCount == 1) {
     addPartitions(geometry::walkRegions(first, picture->bounds, depth, nullptr), render::PartitionLayer::Only,
                   render::PartitionLayer::Only, true, picture);
-  } else {
-    picture->differences = result.diff.differences.size();
-    const tree::Tree& second = result.sides[1].tree;
-    std::vector<uint8_t> marks[2] = {std::vector<uint8_t>(first.nodes.size(), 0),
-                                     std::vector<uint8_t>(second.nodes.size(), 0)};
-    std::string path;
-    size_t letters = 0;
-    for (const tree::Difference& difference : result.diff.differences) {
-      if (!difference.a.isSubsector && difference.a.index < marks[0].size()) marks[0][difference.a.index] = 1;
-      if (!difference.b.isSubsector && difference.b.index < marks[1].size()) marks[1][difference.b.index] = 1;
-      if (picture->differing.size() >= kMostRegions || letters >= kMostPathLetters) {
-        picture->partial = true;
-        continue;
-      }
-      tree::pathOf(result.diff, difference.step, &path);
-      letters += path.size() + 1;
-      childNumbers(first, &path);
-      geometry::Polygon region;
-      if (geometry::regionOfPath(first, picture->bounds, path, &region)) {
-        picture->differing.push_back(std::move(region));
-      }
-    }
-    addPartitions(geometry::walkRegions(first, picture->bounds, depth, &marks[0]),
-                  render::PartitionLayer::First, render::PartitionLayer::Same, true, picture);
-    // The first build's partitions inside differing subtrees go on top of
-    // the grey ones, the second build's on top of those.
-    std::stable_partition(picture->partitions.begin(), picture->partitions.end(),
-                          [](const render::PicturePartition& p) { return p.layer == render::PartitionLayer::Same; });
-    addPartitions(geometry::walkRegions(second, picture->bounds, depth, &marks[1]),
-                  render::PartitionLayer::Second, render::PartitionLayer::Same, false, picture);
+    return;
   }
+  picture->differences = result.diff.differences.size();
+  const tree::Tree& second = result.sides[1].tree;
+  std::vector<uint8_t> marks[2] = {std::vector<uint8_t>(first.nodes.size(), 0),
+                                   std::vector<uint8_t>(second.nodes.size(), 0)};
+  for (const tree::Difference& difference : result.diff.differences) {
+    if (!difference.a.isSubsector && difference.a.index < marks[0].size()) marks[0][difference.a.index] = 1;
+    if (!difference.b.isSubsector && difference.b.index < marks[1].size()) marks[1][difference.b.index] = 1;
+  }
+  if (firstPolygons != nullptr && result.regions.compared) {
+    fillOtherLeaves(result, *firstPolygons, picture);
+  } else {
+    fillDifferingSubtrees(result, picture);
+  }
+  addPartitions(geometry::walkRegions(first, picture->bounds, depth, &marks[0]), render::PartitionLayer::First,
+                render::PartitionLayer::Same, true, picture);
+  // The first build's partitions inside differing subtrees go on top of
+  // the grey ones, the second build's on top of those.
+  std::stable_partition(picture->partitions.begin(), picture->partitions.end(),
+                        [](const render::PicturePartition& p) { return p.layer == render::PartitionLayer::Same; });
+  addPartitions(geometry::walkRegions(second, picture->bounds, depth, &marks[1]), render::PartitionLayer::Second,
+                render::PartitionLayer::Same, false, picture);
 }
 
 void markFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level, render::Picture* picture) {
@@ -314,8 +378,10 @@ int runDraw(const DrawOptions& options, const Io& io) {
     tree::decideLevel(&result);
     different = result.verdict == tree::Verdict::Different;
   }
+  geometry::LeafPolygons polygons[2];
+  const bool leaves = setCount == 2 && options.regions && compareLeaves(sets, &result, polygons, &err);
   render::Picture picture;
-  drawLevel(result, setCount, level, options.depth, &picture);
+  drawLevel(result, setCount, level, options.depth, leaves ? &polygons[0] : nullptr, &picture);
   if (options.check) {
     markFindings(result.sides[0].tree, options.trees[0] == tree::TreeKind::Gl, level, &picture);
     different = picture.findings != 0;

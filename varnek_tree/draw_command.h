@@ -1,6 +1,8 @@
 // `varnek-tree draw SET [SET2] LEVEL -o FILE.svg`: the picture of a level
 // with its tree's partition lines (render/svg_picture.h); with two sets,
-// the subtrees where their trees differ filled, as `diff` finds them.
+// the first build's leaves that have no identical leaf in the second filled
+// (compare/level_regions.h), or with --regions=off the subtrees where their
+// trees differ, as `diff` finds them.
 #ifndef VARNEK_VARNEK_TREE_DRAW_COMMAND_H
 #define VARNEK_VARNEK_TREE_DRAW_COMMAND_H
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "compare/level_result.h"
+#include "geometry/leaf_polygons.h"
 #include "render/svg_picture.h"
 #include "tree/level_geometry.h"
 #include "tree/load_tree.h"
@@ -20,6 +23,7 @@ namespace varnek::cli {
 struct DrawOptions {
   tree::TreeKind trees[2] = {tree::TreeKind::Normal, tree::TreeKind::Normal};
   uint32_t depth = UINT32_MAX;  // levels of the tree drawn from the root
+  bool regions = true;          // with two sets, fill the leaves that differ (--regions=off: the subtrees)
   std::string output;           // the SVG file; "-" for standard output
   bool check = false;           // outline the subsectors and nodes with findings (one set)
   std::vector<std::string> sets;  // one or two
@@ -39,10 +43,12 @@ ParsedDraw parseDrawArguments(int argc, char** argv);
 
 /// The picture of `result`'s level, with its lines from `level` and the
 /// partitions of the top `depth` levels: of its one tree when `setCount` is
-/// 1; of both, with the subtrees that differ filled, when it is 2 (the
-/// level decided already, its sides Ok).
+/// 1; of both when it is 2 (the level decided already, its sides Ok), with
+/// the first build's leaves that have no identical leaf in the second
+/// filled when `result`'s leaves were compared and `firstPolygons` holds
+/// the first tree's polygons, else the subtrees that differ.
 void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelGeometry& level, uint32_t depth,
-               render::Picture* picture);
+               const geometry::LeafPolygons* firstPolygons, render::Picture* picture);
 
 /// Outlines in `picture` the subsectors and nodes of `tree` (drawn on the
 /// lines of `level`) with findings of `check`, and counts them in its

@@ -7,10 +7,13 @@
 #include <utility>
 
 #include "compare/level_result.h"
+#include "compare/level_regions.h"
 #include "geometry/check.h"
+#include "geometry/leaf_polygons.h"
 #include "render/check_report.h"
 #include "render/html_report.h"
 #include "render/out_buffer.h"
+#include "render/regions_report.h"
 #include "render/stats_report.h"
 #include "render/svg_picture.h"
 #include "render/tree_report.h"
@@ -113,6 +116,7 @@ constexpr size_t kMostDifferenceBytes = size_t{8} << 20;
 // to the index in order.
 struct Slot {
   render::ReportRow row;
+  tree::RegionTotals regions;  // the level's leaves, for the summary
   std::string err;  // the level's findings, for standard error
   bool written = true;
 };
@@ -153,11 +157,11 @@ void fillSide(const tree::SideResult& read, const OpenedSet& set, const std::str
 
 // Checks side `i`'s tree of `result` as `check` does, against `geometry`,
 // the lines of its own set; its counts go to `side`, check's text to
-// `text`.  `level` is the check's view of the lines, memory kept by the
-// caller.
+// `text`, and its leaf polygons to `polygons`.  `level` is the check's view
+// of the lines, memory kept by the caller.
 void checkSide(const tree::LevelResult& result, int i, tree::TreeKind kind, uint64_t tag,
                const tree::LevelGeometry& geometry, geometry::CheckLevel* level, render::ReportSide* side,
-               std::string* text) {
+               std::string* text, geometry::LeafPolygons* polygons) {
   render::CheckedTree checked;
   checked.pair = tag;
   checked.level = result.level;
@@ -175,6 +179,7 @@ void checkSide(const tree::LevelResult& result, int i, tree::TreeKind kind, uint
   render::OutBuffer out;
   render::writeCheckText(checked, render::TextStyle{}, &out);
   *text = std::move(out.text);
+  geometry::computeLeafPolygons(result.sides[i].tree, level->leafLines, polygons);
 }
 
 // "set: [warning: ]message" for each finding.
@@ -198,10 +203,12 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     thread_local tree::LevelResult result;
     thread_local tree::LevelGeometry geometry[2];
     thread_local geometry::CheckLevel checkLevel;
+    thread_local geometry::LeafPolygons polygons[2];
     Slot& slot = run->slots[s];
     const OpenPair& pair = *open[items[k].pair];
     const std::string& name = pair.names[items[k].level];
     result.level = name;
+    result.regionsWanted = false;  // the page lists the differences as plain diff does
     for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], &result.sides[i]);
     tree::decideLevel(&result);
     slot.err.clear();
@@ -223,21 +230,42 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
 
     render::LevelPage page;
     page.row = &row;
+    page.result = &result;
+    render::levelTextUpTo(result, kMostDifferenceBytes, &page.differences, &page.differencesLeftOut);
     for (int i = 0; i < 2; ++i) {
+      polygons[i] = geometry::LeafPolygons{};
       if (result.sides[i].status != tree::SideStatus::Ok) continue;
       if (!lines[i]) geometry[i] = tree::LevelGeometry{};
-      checkSide(result, i, options.trees[i], pair.tag, geometry[i], &checkLevel, &row.sides[i], &page.check[i]);
+      checkSide(result, i, options.trees[i], pair.tag, geometry[i], &checkLevel, &row.sides[i], &page.check[i],
+                &polygons[i]);
+    }
+    // The trees compared by their leaves, as diff --regions compares them.
+    result.regions = tree::LevelRegions{};
+    if (!tree::isTrouble(result.verdict)) {
+      result.regionsWanted = true;
+      tree::compareRegions(result.sides[0].tree, polygons[0], result.sides[1].tree, polygons[1], &result.regions);
+    }
+    slot.regions = tree::RegionTotals{};
+    tree::countRegions(result.regions, &slot.regions);
+    if (result.regions.compared) {
+      row.regions.known = true;
+      row.regions.identicalShare = result.regions.share;
+      row.regions.shareText = render::shareText(result.regions.identicalArea, result.regions.trees[0].area);
+      row.regions.identical = result.regions.pairs.size();
+      row.regions.otherSegs = result.regions.otherSegs;
     }
     if (!tree::isTrouble(result.verdict) && lines[0]) {
       render::Picture picture;
-      drawLevel(result, 2, geometry[0], UINT32_MAX, &picture);
+      drawLevel(result, 2, geometry[0], UINT32_MAX, &polygons[0], &picture);
+      // Both trees' findings, outlined where they lie on the one map.
+      for (int i = 0; i < 2; ++i) {
+        if (lines[i]) markFindings(result.sides[i].tree, options.trees[i] == tree::TreeKind::Gl, geometry[i], &picture);
+      }
       render::writeSvg(picture, &page.picture);
-      const render::PictureFrame frame = render::frameOf(picture.bounds);
+      const render::PictureFrame frame = render::pictureFrameOf(picture);
       page.pictureWidth = frame.width;
       page.pictureHeight = frame.height;
     }
-    render::levelTextUpTo(result, kMostDifferenceBytes, &page.differences, &page.differencesLeftOut);
-
     render::LevelStats stats;
     stats.level = name;
     for (const render::ReportSide& side : row.sides) stats.sides.push_back({side.set, side.status, side.stats});
@@ -262,6 +290,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
   auto emit = [&](size_t s, size_t) {
     Slot& slot = run->slots[s];
     tree::countVerdict(slot.row.verdict, slot.row.differences, &run->index.summary);
+    tree::addRegionTotals(slot.regions, &run->index.summary.regions);
     if (!slot.err.empty()) {
       clearProgress(&run->progress);
       writeErr(io, slot.err);
@@ -313,6 +342,7 @@ int runReport(const ReportOptions& options, const Io& io) {
   run.slots.resize(orderedSlots(run.jobs));
   run.opened = std::move(opened);
   run.index.pairs = options.pairs;
+  run.index.summary.regions.wanted = true;
   if (options.pairs.empty()) {
     for (int i = 0; i < 2; ++i) run.index.sets[i] = run.opened->sets[i].set.displayName;
   }
@@ -341,10 +371,10 @@ int runReport(const ReportOptions& options, const Io& io) {
   if (!options.quiet) {
     render::OutBuffer summary;
     render::writeSummaryText(run.index.summary, render::TextStyle{}, &summary);
-    summary.text.pop_back();
-    summary.text += "; report in ";
-    render::appendPrintable(index, &summary.text);
-    summary.text += '\n';
+    // The first line, the levels' count, names the index.
+    std::string where = "; report in ";
+    render::appendPrintable(index, &where);
+    summary.text.insert(summary.text.find('\n'), where);
     if (!writeOut(io, summary.text)) {
       writeErr(io, std::string(kProgram) + ": write error on standard output\n");
       return 2;

@@ -55,7 +55,8 @@ def freedoom(varnek_tree, tmp_path_factory):
     folder = tmp_path_factory.mktemp("freedoom2-report")
     result = _report(varnek_tree, sets, folder)
     assert result.returncode == 1, result.stderr  # the builds differ
-    assert result.stdout.decode().endswith("; report in %s/index.html\n" % folder)
+    first_line = result.stdout.decode().split("\n")[0]
+    assert first_line.endswith("; report in %s/index.html" % folder)
     return folder
 
 
@@ -92,6 +93,8 @@ WHITE = (255, 255, 255)
 HEADER = (0xdd, 0xe4, 0xee)
 DIFFERENT = (0xfd, 0xe2, 0xc8)
 UNMEASURED = (0xc8, 0xc8, 0xc8)
+IDENTICAL = (0x3a, 0x9a, 0x48)
+PARTED = (0xf2, 0xb8, 0xa0)
 DIFFERING_FILL = (0xff, 0xe9, 0xa0)
 
 
@@ -112,8 +115,15 @@ def test_index_shows_its_summary_chart_and_table_where_the_page_puts_them(freedo
     verdict = rect(page, "#levels tbody tr td:nth-child(2)")
     assert share_of(image, DIFFERENT, (verdict["left"] + 2, verdict["top"] + 2, verdict["right"] - 2,
                                        table["bottom"] - 2), step=1) > 0.5
-    # The chart's bars, one per level.
-    assert share_of(image, UNMEASURED, (chart["left"], chart["top"], chart["right"], chart["bottom"])) > 0.3
+    # The chart's bars, one per level, each as green as its level's share
+    # of identical leaves is high: MAP07's (64.47%) and MAP16's (5.16%).
+    assert share_of(image, UNMEASURED, (chart["left"], chart["top"], chart["right"], chart["bottom"])) < 0.01
+    step = (chart["right"] - chart["left"] - 2) / LEVELS
+    for k, share in ((7, 0.6447), (16, 0.0516)):
+        x = chart["left"] + 1 + step * (k - 1) + step * 0.4
+        bar = (x, chart["top"] + 20, x + 1, chart["top"] + 140)
+        assert abs(share_of(image, IDENTICAL, bar, step=1) - share) < 0.02, k
+        assert abs(share_of(image, PARTED, bar, step=1) - (1 - share)) < 0.02, k
     # Beside the table and the chart, nothing.
     assert share_of(image, WHITE, (table["right"] + 8, chart["top"], image.width, table["bottom"]),
                     within=0) == 1.0
@@ -127,10 +137,10 @@ def test_a_level_page_shows_the_picture_where_the_page_puts_it(freedoom, page):
     image = page.screenshot()
     inside = (picture["left"] + 12, picture["top"] + 12, picture["right"] - 12,
               min(picture["bottom"], image.height) - 80)
-    # freedoom2's builds part at the root: the map is one differing region,
-    # crossed by lines and partitions.
-    assert share_of(image, DIFFERING_FILL, inside) > 0.3
-    assert share_of(image, WHITE, inside, within=2) < 0.1
+    # The first build's leaves without an identical leaf in the second are
+    # filled: most of the map, crossed by lines and partitions.
+    assert share_of(image, DIFFERING_FILL, inside) > 0.15
+    assert share_of(image, WHITE, inside, within=2) < 0.75
     dark = sum(1 for y in range(int(inside[1]), int(inside[3]), 3)
                for x in range(int(inside[0]), int(inside[2]), 3) if sum(image.at(x, y)) < 150)
     assert dark > 100
@@ -217,6 +227,31 @@ def test_the_findings_columns_are_those_of_check(varnek_tree, freedoom, page):
         wanted = [sum(line["rules"].values()) for line in lines if "level" in line]
         assert len(wanted) == LEVELS
         assert column(page, heading) == wanted, heading
+
+
+def test_the_leaves_are_those_of_diff_regions(varnek_tree, freedoom, page):
+    corpus = os.environ["VARNEK_CORPUS_DIR"]
+    compared = subprocess.run([varnek_tree, "diff", "--regions", "--format=json",
+                               os.path.join(corpus, "freedoom2.zdbsp.wad"),
+                               os.path.join(corpus, "freedoom2.glbsp.wad")],
+                              stdout=subprocess.PIPE, timeout=300)
+    levels = [json.loads(line) for line in compared.stdout.decode().splitlines()][:-1]
+    assert len(levels) == LEVELS
+    page.open((freedoom / "index.html").as_uri())
+    shares = column(page, "identical")
+    for level, share in zip(levels, shares):
+        assert abs(share - level["regions"]["share"] * 100) < 0.006, level["level"]
+    # Each page lists the identical leaves whose segs differ, with both seg lists.
+    for k in (1, 12, 30):
+        regions = levels[k - 1]["regions"]
+        page.open((freedoom / ("%03d-MAP%02d.html" % (k, k))).as_uri())
+        rows = page.evaluate("document.querySelectorAll('#other-segs tbody tr').length")
+        assert rows == min(regions["other_segs"], 1000) and rows > 0
+        first = regions["other_seg_pairs"][0]
+        assert page.evaluate("document.querySelector('#other-segs tbody td').textContent") == \
+            "%d and %d" % tuple(first["subsectors"])
+        segs = page.evaluate("document.querySelectorAll('#other-segs tbody td pre')[0].textContent")
+        assert len(segs.split("\n")) == len(first["segs"][0])
 
 
 def page_images(path):
