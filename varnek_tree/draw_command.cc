@@ -131,14 +131,11 @@ bool regionOfSubsector(const tree::Tree& tree, const geometry::Bounds& bounds, u
   return geometry::regionOfPath(tree, bounds, path, region);
 }
 
-// The subsectors and nodes with findings of `tree`, outlined in `picture`.
-void addFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level, render::Picture* picture) {
-  geometry::CheckLevel checkLevel;
-  geometry::prepareCheckLevel(level, level.lineDefCount, &checkLevel);
-  geometry::TreeCheck check;
-  geometry::checkTree(tree, gl, checkLevel, &check);
-  geometry::LeafPolygons polygons;
-  const bool leaves = geometry::computeLeafPolygons(tree, checkLevel.leafLines, &polygons);
+// The subsectors and nodes with findings of `tree`, outlined in `picture`;
+// `polygons` are the tree's leaf polygons, or null when it has none.
+void outlineFindings(const tree::Tree& tree, const geometry::TreeCheck& check, const geometry::LeafPolygons* polygons,
+                     render::Picture* picture) {
+  const bool leaves = polygons != nullptr;
   picture->check = true;
   picture->findings += check.total();
   std::vector<uint8_t> subsectorDone(tree.subsectors.size(), 0), nodeDone(tree.nodes.size() * 2, 0);
@@ -158,8 +155,8 @@ void addFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& lev
     if (s >= tree.subsectors.size() || subsectorDone[s]++ != 0) continue;
     ++picture->flaggedSubsectors;
     geometry::Polygon outline;
-    if (leaves && !polygons.leaves[s].empty()) {
-      geometry::leafCornersApprox(polygons, s, &outline);
+    if (leaves && s < polygons->leaves.size() && !polygons->leaves[s].empty()) {
+      geometry::leafCornersApprox(*polygons, s, &outline);
     } else {
       regionOfSubsector(tree, picture->bounds, s, &outline);
     }
@@ -335,8 +332,20 @@ void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelG
                 render::PartitionLayer::Same, false, picture);
 }
 
-void markFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level, render::Picture* picture) {
-  addFindings(tree, gl, level, picture);
+void markFindings(const tree::Tree& tree, const geometry::TreeCheck& check, const geometry::LeafPolygons* polygons,
+                  render::Picture* picture) {
+  outlineFindings(tree, check, polygons, picture);
+}
+
+void checkAndMarkFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level,
+                          render::Picture* picture) {
+  geometry::CheckLevel checkLevel;
+  geometry::prepareCheckLevel(level, level.lineDefCount, &checkLevel);
+  geometry::TreeCheck check;
+  geometry::checkTree(tree, gl, checkLevel, &check);
+  geometry::LeafPolygons polygons;
+  const bool leaves = geometry::computeLeafPolygons(tree, checkLevel.leafLines, &polygons);
+  outlineFindings(tree, check, leaves ? &polygons : nullptr, picture);
 }
 
 int runDraw(const DrawOptions& options, const Io& io) {
@@ -383,7 +392,7 @@ int runDraw(const DrawOptions& options, const Io& io) {
   render::Picture picture;
   drawLevel(result, setCount, level, options.depth, leaves ? &polygons[0] : nullptr, &picture);
   if (options.check) {
-    markFindings(result.sides[0].tree, options.trees[0] == tree::TreeKind::Gl, level, &picture);
+    checkAndMarkFindings(result.sides[0].tree, options.trees[0] == tree::TreeKind::Gl, level, &picture);
     different = picture.findings != 0;
   }
   std::string svg;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compare/level_result.h"
+#include "geometry/check.h"
 #include "geometry/leaf_polygons.h"
 #include "render/svg_picture.h"
 #include "tree/level_geometry.h"
@@ -50,10 +51,16 @@ ParsedDraw parseDrawArguments(int argc, char** argv);
 void drawLevel(const tree::LevelResult& result, int setCount, const tree::LevelGeometry& level, uint32_t depth,
                const geometry::LeafPolygons* firstPolygons, render::Picture* picture);
 
-/// Outlines in `picture` the subsectors and nodes of `tree` (drawn on the
-/// lines of `level`) with findings of `check`, and counts them in its
-/// legend; `gl`: the GL rules apply.
-void markFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level, render::Picture* picture);
+/// Outlines in `picture` the subsectors and nodes of `tree` with the
+/// findings `check` made of it, and counts them in its legend; `polygons`
+/// are the tree's leaf polygons (the subsectors' outlines), or null.
+void markFindings(const tree::Tree& tree, const geometry::TreeCheck& check, const geometry::LeafPolygons* polygons,
+                  render::Picture* picture);
+
+/// The same after checking `tree` against the lines of `level` (`gl`: the
+/// GL rules apply), as `check` does.
+void checkAndMarkFindings(const tree::Tree& tree, bool gl, const tree::LevelGeometry& level,
+                          render::Picture* picture);
 
 /// Returns 0 when the picture is written and the trees (with two sets) are
 /// the same or (with --check) the tree has no finding, 1 when they differ or

@@ -157,11 +157,12 @@ void fillSide(const tree::SideResult& read, const OpenedSet& set, const std::str
 
 // Checks side `i`'s tree of `result` as `check` does, against `geometry`,
 // the lines of its own set; its counts go to `side`, check's text to
-// `text`, and its leaf polygons to `polygons`.  `level` is the check's view
+// `text`, its findings to `check` and its leaf polygons to `polygons`;
+// false when it has none.  `level` is the check's view
 // of the lines, memory kept by the caller.
-void checkSide(const tree::LevelResult& result, int i, tree::TreeKind kind, uint64_t tag,
+bool checkSide(const tree::LevelResult& result, int i, tree::TreeKind kind, uint64_t tag,
                const tree::LevelGeometry& geometry, geometry::CheckLevel* level, render::ReportSide* side,
-               std::string* text, geometry::LeafPolygons* polygons) {
+               std::string* text, geometry::TreeCheck* check, geometry::LeafPolygons* polygons) {
   render::CheckedTree checked;
   checked.pair = tag;
   checked.level = result.level;
@@ -179,7 +180,8 @@ void checkSide(const tree::LevelResult& result, int i, tree::TreeKind kind, uint
   render::OutBuffer out;
   render::writeCheckText(checked, render::TextStyle{}, &out);
   *text = std::move(out.text);
-  geometry::computeLeafPolygons(result.sides[i].tree, level->leafLines, polygons);
+  *check = std::move(checked.check);
+  return geometry::computeLeafPolygons(result.sides[i].tree, level->leafLines, polygons);
 }
 
 // "set: [warning: ]message" for each finding.
@@ -204,6 +206,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     thread_local tree::LevelGeometry geometry[2];
     thread_local geometry::CheckLevel checkLevel;
     thread_local geometry::LeafPolygons polygons[2];
+    thread_local geometry::TreeCheck checks[2];
     Slot& slot = run->slots[s];
     const OpenPair& pair = *open[items[k].pair];
     const std::string& name = pair.names[items[k].level];
@@ -232,12 +235,13 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     page.row = &row;
     page.result = &result;
     render::levelTextUpTo(result, kMostDifferenceBytes, &page.differences, &page.differencesLeftOut);
+    bool leaves[2] = {false, false};
     for (int i = 0; i < 2; ++i) {
       polygons[i] = geometry::LeafPolygons{};
       if (result.sides[i].status != tree::SideStatus::Ok) continue;
       if (!lines[i]) geometry[i] = tree::LevelGeometry{};
-      checkSide(result, i, options.trees[i], pair.tag, geometry[i], &checkLevel, &row.sides[i], &page.check[i],
-                &polygons[i]);
+      leaves[i] = checkSide(result, i, options.trees[i], pair.tag, geometry[i], &checkLevel, &row.sides[i],
+                            &page.check[i], &checks[i], &polygons[i]);
     }
     // The trees compared by their leaves, as diff --regions compares them.
     result.regions = tree::LevelRegions{};
@@ -259,7 +263,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
       drawLevel(result, 2, geometry[0], UINT32_MAX, &polygons[0], &picture);
       // Both trees' findings, outlined where they lie on the one map.
       for (int i = 0; i < 2; ++i) {
-        if (lines[i]) markFindings(result.sides[i].tree, options.trees[i] == tree::TreeKind::Gl, geometry[i], &picture);
+        markFindings(result.sides[i].tree, checks[i], leaves[i] ? &polygons[i] : nullptr, &picture);
       }
       render::writeSvg(picture, &page.picture);
       const render::PictureFrame frame = render::pictureFrameOf(picture);
