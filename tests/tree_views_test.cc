@@ -868,18 +868,32 @@ TEST_F(TreeViews, ReportNeverWritesOverAnInput) {
   EXPECT_EQ(plain.exitStatus, 2);
   EXPECT_EQ(plain.err, "varnek-tree: " + dir.file("plain.txt") + ": cannot make the folder: not a folder\n");
 
-  // A page already there is replaced, not written through: a link at
-  // index.html leaves the file it names alone.
+  // A link in the folder is written through, as draw -o writes through
+  // one, unless it leads to an input: then that page is refused, and the
+  // run ends in trouble with the input as it was.
   const std::string out = dir.file("again");
   std::filesystem::create_directory(out);
   std::ofstream(dir.file("kept.txt")) << "kept";
   std::filesystem::create_symlink(dir.file("kept.txt"), out + "/index.html");
-  ProcessResult again = run({"report", a, a, "-o", out});
-  EXPECT_EQ(again.exitStatus, 0) << again.err;
-  EXPECT_EQ(readFile(dir.file("kept.txt")), "kept");
-  EXPECT_FALSE(std::filesystem::is_symlink(out + "/index.html"));
-  EXPECT_EQ(readFile(out + "/index.html").rfind("<!DOCTYPE html>\n", 0), 0u);
+  std::filesystem::create_symlink(a, out + "/002-MAP02.html");
+  ProcessResult linked = run({"report", a, a, "-o", out});
+  EXPECT_EQ(linked.exitStatus, 2);
+  EXPECT_EQ(linked.err, "varnek-tree: " + out + "/002-MAP02.html: a file this run reads: it is not written over\n");
+  EXPECT_EQ(readFile(a), before);
+  EXPECT_TRUE(std::filesystem::is_symlink(out + "/index.html"));
+  EXPECT_EQ(readFile(dir.file("kept.txt")).rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(readFile(out + "/001-MAP01.html").rfind("<!DOCTYPE html>\n", 0), 0u);
+  // No temporary file is left behind.
   EXPECT_EQ(filesIn(out), (std::vector<std::string>{"001-MAP01.html", "002-MAP02.html", "index.html"}));
+  // An index that leads to an input: nothing is written.
+  const std::string third = dir.file("third");
+  std::filesystem::create_directory(third);
+  std::filesystem::create_symlink(a, third + "/index.html");
+  ProcessResult index = run({"report", a, a, "-o", third});
+  EXPECT_EQ(index.exitStatus, 2);
+  EXPECT_EQ(index.err, "varnek-tree: " + third + "/index.html: a file this run reads: it is not written over\n");
+  EXPECT_EQ(filesIn(third), (std::vector<std::string>{"index.html"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(third + "/index.html"));
 }
 
 TEST_F(TreeViews, ReportUsageErrors) {

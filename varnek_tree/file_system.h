@@ -35,6 +35,10 @@ std::string resolvedPath(const std::string& path);
 /// makes anew.
 std::FILE* createFileBeside(const std::string& path, std::string* tempPath);
 
+/// Makes the folder `path` unless a folder is there already; false, with
+/// why in `why`, when it cannot be made or a file of another kind is there.
+bool makeFolder(const std::string& path, std::string* why);
+
 /// Puts the file `from` in the place of `to`, replacing any file there, in
 /// one step where the system has one (a rename in one folder).
 bool replaceFile(const std::string& from, const std::string& to);

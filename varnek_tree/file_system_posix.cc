@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <errno.h>
+
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -44,6 +47,15 @@ std::FILE* createFileBeside(const std::string& path, std::string* tempPath) {
     ::unlink(name.data());
   }
   return file;
+}
+
+bool makeFolder(const std::string& path, std::string* why) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const int error = errno;
+  struct stat status {};
+  if (error == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return true;
+  *why = error == EEXIST ? "not a folder" : std::strerror(error);
+  return false;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

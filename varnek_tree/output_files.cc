@@ -1,9 +1,18 @@
 #include "varnek_tree/output_files.h"
 
+#include <algorithm>
+
 #include "render/tree_report.h"
 #include "varnek_tree/level_sides.h"
 
 namespace varnek::cli {
+namespace {
+
+bool before(const FileIdentity& a, const FileIdentity& b) {
+  return a.device != b.device ? a.device < b.device : a.file < b.file;
+}
+
+}  // namespace
 
 std::string folderOf(const std::string& path, PathSyntax syntax) {
   const size_t base = baseName(path, syntax).size();
@@ -19,14 +28,14 @@ std::vector<std::string> filesOfSpec(std::string_view spec, PathSyntax syntax) {
 
 bool outputFolderSpares(const std::string& folder, const std::vector<std::string>& inputs, PathSyntax syntax,
                         std::string* err) {
-  const FileIdentity target = identityOf(folder);
-  if (!target.exists) return true;  // a new folder holds nothing yet
+  FileIdentity target;
+  if (!fileIdentity(folder, &target)) return true;  // a new folder holds nothing yet
   for (const std::string& input : inputs) {
-    const FileIdentity file = identityOf(input);
+    FileIdentity file, holder;
     const char* why = nullptr;
-    if (file == target) {
+    if (fileIdentity(input, &file) && file == target) {
       why = "is an input: ";
-    } else if (identityOf(folderOf(input, syntax)) == target) {
+    } else if (fileIdentity(folderOf(input, syntax), &holder) && holder == target) {
       why = "holds an input: ";
     }
     if (why == nullptr) continue;
@@ -39,6 +48,22 @@ bool outputFolderSpares(const std::string& folder, const std::vector<std::string
     return false;
   }
   return true;
+}
+
+InputFiles inputFilesOf(const std::vector<std::string>& inputs) {
+  InputFiles files;
+  for (const std::string& input : inputs) {
+    FileIdentity identity;
+    if (fileIdentity(input, &identity)) files.files.push_back(identity);
+  }
+  std::sort(files.files.begin(), files.files.end(), before);
+  return files;
+}
+
+bool isInputFile(const InputFiles& inputs, const std::string& path) {
+  FileIdentity identity;
+  if (!fileIdentity(path, &identity)) return false;  // a new file is no input
+  return std::binary_search(inputs.files.begin(), inputs.files.end(), identity, before);
 }
 
 }  // namespace varnek::cli

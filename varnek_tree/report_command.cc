@@ -24,6 +24,7 @@
 #include "varnek_tree/option_errors.h"
 #include "varnek_tree/ordered_jobs.h"
 #include "varnek_tree/pair_chunk.h"
+#include "varnek_tree/output_file.h"
 #include "varnek_tree/output_files.h"
 #include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
@@ -117,8 +118,8 @@ constexpr size_t kMostDifferenceBytes = size_t{8} << 20;
 struct Slot {
   render::ReportRow row;
   tree::RegionTotals regions;  // the level's leaves, for the summary
-  std::string err;  // the level's findings, for standard error
-  bool written = true;
+  std::string err;   // the level's findings, for standard error
+  std::string html;  // its page, written when its turn comes
 };
 
 struct Run {
@@ -131,7 +132,24 @@ struct Run {
   size_t done = 0;  // levels, over every pair
   bool trouble = false;
   std::unique_ptr<OpenPair> opened;  // the command line's sets, opened once
+  InputFiles inputs;                 // every file the run reads
 };
+
+// Writes `html` as the file `path` unless that is, or leads to, an input;
+// false with a line in `err` when it is not written.
+bool writePage(const std::string& path, const std::string& html, const InputFiles& inputs, std::string* err) {
+  const char* why = nullptr;
+  if (isInputFile(inputs, path)) {
+    why = ": a file this run reads: it is not written over\n";
+  } else if (!writeWholeFile(path, html)) {
+    why = ": cannot be written\n";
+  }
+  if (why == nullptr) return true;
+  *err += std::string(kProgram) + ": ";
+  render::appendPrintable(path, err);
+  *err += why;
+  return false;
+}
 
 std::string inFolder(const std::string& folder, const std::string& name, PathSyntax syntax) {
   const char separator = syntax == PathSyntax::Windows ? '\\' : '/';
@@ -281,15 +299,8 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
         appendFindingTexts(result.sides[i].set, *findings, &page.findings);
       }
     }
-    std::string html;
-    render::writeLevelHtml(page, &html);
-    std::string why;
-    slot.written = writeFileReplacing(inFolder(options.output, row.page, io.syntax), html, &why);
-    if (!slot.written) {
-      slot.err += std::string(kProgram) + ": ";
-      render::appendPrintable(inFolder(options.output, row.page, io.syntax), &slot.err);
-      slot.err += ": cannot write the page: " + why + "\n";
-    }
+    slot.html.clear();
+    render::writeLevelHtml(page, &slot.html);
   };
   auto emit = [&](size_t s, size_t) {
     Slot& slot = run->slots[s];
@@ -299,7 +310,14 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
       clearProgress(&run->progress);
       writeErr(io, slot.err);
     }
-    run->trouble = run->trouble || !slot.written;
+    // The pages are written here, on one thread: the temporary file's
+    // mode is taken from the process's umask, which is read by setting it.
+    std::string err;
+    if (!writePage(inFolder(options.output, slot.row.page, io.syntax), slot.html, run->inputs, &err)) {
+      clearProgress(&run->progress);
+      writeErr(io, err);
+      run->trouble = true;
+    }
     run->index.rows.push_back(std::move(slot.row));
     showProgress(&run->progress, ++run->done, steadySeconds());
   };
@@ -325,9 +343,11 @@ int runReport(const ReportOptions& options, const Io& io) {
   std::vector<PairLine> pairs;
   std::unique_ptr<OpenPair> opened;
   if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &opened)) return 2;
+  const std::vector<std::string> inputs = inputsOf(options, pairs, io.syntax);
+  const std::string index = inFolder(options.output, "index.html", io.syntax);
   {
     std::string err, why;
-    if (!outputFolderSpares(options.output, inputsOf(options, pairs, io.syntax), io.syntax, &err)) {
+    if (!outputFolderSpares(options.output, inputs, io.syntax, &err)) {
       writeErr(io, err);
       return 2;
     }
@@ -345,6 +365,14 @@ int runReport(const ReportOptions& options, const Io& io) {
   run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.opened = std::move(opened);
+  run.inputs = inputFilesOf(inputs);
+  // An index that leads to an input ends the run before any page is written.
+  if (isInputFile(run.inputs, index)) {
+    std::string err;
+    writePage(index, "", run.inputs, &err);
+    writeErr(io, err);
+    return 2;
+  }
   run.index.pairs = options.pairs;
   run.index.summary.regions.wanted = true;
   if (options.pairs.empty()) {
@@ -363,13 +391,10 @@ int runReport(const ReportOptions& options, const Io& io) {
 
   std::string html;
   render::writeIndexHtml(run.index, &html);
-  const std::string index = inFolder(options.output, "index.html", io.syntax);
-  std::string why;
   clearProgress(&run.progress);
-  if (!writeFileReplacing(index, html, &why)) {
-    std::string err = std::string(kProgram) + ": ";
-    render::appendPrintable(index, &err);
-    writeErr(io, err + ": cannot write the index: " + why + "\n");
+  std::string err;
+  if (!writePage(index, html, run.inputs, &err)) {
+    writeErr(io, err);
     return 2;
   }
   if (!options.quiet) {
