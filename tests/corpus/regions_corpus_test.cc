@@ -207,6 +207,27 @@ INSTANTIATE_TEST_SUITE_P(Freedoom, RegionsCorpus, ::testing::ValuesIn(everyLevel
                                                            : info.param.iwad + "_" + info.param.level;
                          });
 
+// UDMF levels, their lines and the GL tree read from TEXTMAP and ZNODES:
+// zdbsp builds the same GL tree from the UDMF conversion as from the binary
+// level (zdbsp -x), so every leaf is identical; moved by (0.5, 0.25), none
+// is.
+TEST(RegionsUdmf, TextmapLevelsAgainstTheirBinaryLevels) {
+  VARNEK_REQUIRE_CORPUS();
+  for (const char* level : {"MAP01", "MAP07"}) {
+    const std::string udmf = std::string("udmf-freedoom2-") + level;
+    const Leaves text = leavesOf({udmf, level}, "zdbsp", TreeKind::Gl, TreeFormat::Xgln);
+    const Leaves binary = leavesOf({"freedoom2", level}, "zdbsp -x", TreeKind::Gl, TreeFormat::GlV2);
+    const tree::LevelRegions regions = compare(text, binary);
+    expectAllIdentical(regions);
+    EXPECT_TRUE(regions.minisegs);
+    const Leaves shifted =
+        leavesOf({std::string("udmf-shifted-freedoom2-") + level, level}, "zdbsp", TreeKind::Gl, TreeFormat::Xgl3);
+    const tree::LevelRegions moved = compare(text, shifted);
+    EXPECT_TRUE(moved.pairs.empty());
+    EXPECT_EQ(geometry::compareAreas(moved.trees[0].area, moved.trees[1].area), 0);
+  }
+}
+
 // A partition moved by 1/65536: the leaves it bounds change, nothing else
 // does.  On freedoom2 MAP01, every node whose children are both subsectors.
 TEST(RegionsExactness, APartitionMovedByOneStep) {
