@@ -12,9 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "compare/level_regions.h"
 #include "compare/tree_diff.h"
 #include "geometry/leaf_polygons.h"
+#include "testing/run_process.h"
+#include "tests/corpus/corpus_files.h"
 #include "tests/corpus/require_corpus.h"
 #include "tests/corpus/tree_corpus.h"
 #include "tree/level_geometry.h"
@@ -226,6 +231,45 @@ TEST(RegionsUdmf, TextmapLevelsAgainstTheirBinaryLevels) {
     EXPECT_TRUE(moved.pairs.empty());
     EXPECT_EQ(geometry::compareAreas(moved.trees[0].area, moved.trees[1].area), 0);
   }
+}
+
+// diff --regions on whole WADs: the same trees with other seg ends exit 0,
+// every level's leaves all identical, the pairs with other segs listed with
+// exact ends.
+TEST(RegionsCommand, VanillaAgainstXnodInJson) {
+  VARNEK_REQUIRE_CORPUS();
+  const testing::ProcessResult result =
+      testing::runProcess({VARNEK_TREE_BINARY, "diff", "--regions", "--format=json",
+                           builtPath("freedoom2", "zdbsp"), builtPath("freedoom2", "zdbsp -X")});
+  EXPECT_EQ(result.exitStatus, 0) << result.err.substr(0, 2000);
+  std::istringstream in(result.out);
+  uint64_t levels = 0, otherSegs = 0;
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json value = nlohmann::json::parse(line);
+    if (value.contains("summary")) {
+      const nlohmann::json& totals = value["summary"]["regions"];
+      EXPECT_EQ(totals["levels"], levels);
+      EXPECT_EQ(totals["other_segs"], otherSegs);
+      EXPECT_EQ(totals["share"], 1.0);
+      continue;
+    }
+    ++levels;
+    const nlohmann::json& regions = value["regions"];
+    ASSERT_EQ(regions["compared"], true) << value["level"];
+    const uint64_t leaves = regions["trees"][0]["leaves"].get<uint64_t>() - regions["trees"][0]["empty"].get<uint64_t>();
+    EXPECT_EQ(regions["identical"], leaves);
+    EXPECT_EQ(regions["pairs"].size(), leaves);
+    EXPECT_EQ(regions["identical_area_exact"], regions["trees"][0]["area_exact"]);
+    EXPECT_EQ(regions["other_seg_pairs"].size(), regions["other_segs"].get<uint64_t>());
+    otherSegs += regions["other_segs"].get<uint64_t>();
+    for (const nlohmann::json& pair : regions["other_seg_pairs"]) {
+      ASSERT_EQ(pair["segs"].size(), 2u);
+      EXPECT_NE(pair["segs"][0], pair["segs"][1]);
+      EXPECT_TRUE(pair["segs"][1][0]["start"][0].is_string());
+    }
+  }
+  EXPECT_EQ(levels, 32u);
+  EXPECT_GT(otherSegs, 1000u);  // thousands of split vertices rounded
 }
 
 // A partition moved by 1/65536: the leaves it bounds change, nothing else
