@@ -72,7 +72,7 @@ void buildSectorFinder(const std::vector<SectorLine>& lines, SectorFinder* finde
   }
 }
 
-uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t* found) {
+uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t* found, uint64_t* work) {
   if (found != nullptr) *found = kNoIndex;
   const size_t bands = finder.bandStart.size() - 1;
   if (bands == 0 || finder.bandLines.empty()) return kNoIndex;
@@ -103,6 +103,7 @@ uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t*
     if (band >= Wide(bands)) return kNoIndex;
     at = static_cast<size_t>(band.convert_to<uint64_t>());
   }
+  if (work != nullptr) *work += finder.bandStart[at + 1] - finder.bandStart[at];
   auto upwards = [&](const SectorLine& line, const tree::TreeVertex** l, const tree::TreeVertex** u) {
     *l = line.a.y < line.b.y ? &line.a : &line.b;
     *u = line.a.y < line.b.y ? &line.b : &line.a;

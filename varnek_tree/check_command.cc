@@ -190,7 +190,7 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
       lines = true;
     }
     geometry::checkTree(read.tree, checked.kind == tree::TreeKind::Gl, level, &checked.check);
-    checked.crossings = level.crossings.size();
+    checked.crossings = level.crossingPairs;
     checked.crossingsComplete = level.crossingsComplete;
     checked.unclosedSectors = level.unclosedSectors;
   }
