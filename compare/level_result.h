@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compare/level_regions.h"
 #include "compare/tree_diff.h"
 #include "tree/tree.h"
 
@@ -35,6 +36,10 @@ struct LevelResult {
   SideResult sides[2];
   Verdict verdict = Verdict::Missing;
   TreeDiff diff;  // empty unless both sides are Ok
+  // The comparison by leaves, when asked for (diff --regions) and both
+  // sides are Ok; `regionsWanted` says whether it was asked for.
+  bool regionsWanted = false;
+  LevelRegions regions;
 };
 
 /// Sets `result->verdict` from the sides' status and, when both are Ok,
@@ -53,6 +58,7 @@ struct RunSummary {
   uint64_t different = 0;
   uint64_t trouble = 0;
   uint64_t differences = 0;
+  RegionTotals regions;  // over the levels whose leaves were compared
 };
 
 void countLevel(const LevelResult& result, RunSummary* summary);

@@ -39,6 +39,22 @@ class AreaSum {
     ExactInt den, num;
   };
   std::vector<Term> terms_;
+#if defined(__SIZEOF_INT128__)
+  // The terms that fit 64-bit denominators and 128-bit numerators, which
+  // on real maps is all of them: summed natively, 30 times faster than in
+  // the wide type (freedoom2's leaves: 70 ms against 2).
+  struct NarrowTerm {
+    int64_t den;
+    __int128 num;
+  };
+  std::vector<NarrowTerm> narrow_;
+  // Sums of the terms over denominators below kSmall, which with lines
+  // kept at their shortest directions are nearly all: no list, no sort.
+  static constexpr int64_t kSmall = 16;
+  __int128 small_[kSmall] = {};
+  void compactNarrow();
+#endif
+  void compact();
 };
 
 /// The exact area of `leaf` (0 for an empty polygon).

@@ -11,8 +11,8 @@
 // fault in the geometry layer itself: stop at once rather than go on with
 // a wrong answer.
 namespace boost {
-[[noreturn]] void throw_exception(const std::exception&) { std::terminate(); }
-[[noreturn]] void throw_exception(const std::exception&, const boost::source_location&) { std::terminate(); }
+void throw_exception(const std::exception&) { std::terminate(); }
+void throw_exception(const std::exception&, const boost::source_location&) { std::terminate(); }
 }  // namespace boost
 
 namespace varnek::geometry {
@@ -109,33 +109,30 @@ uint64_t gcdWith(uint64_t g, int64_t value) {
 
 }  // namespace
 
+ExactLine primitive(const ExactLine& line) {
+  const int64_t g = static_cast<int64_t>(gcdWith(gcdWith(0, line.dx), line.dy));
+  if (g <= 1) return line;
+  return ExactLine{line.px, line.py, line.dx / g, line.dy / g};
+}
+
 LineKey keyOf(const ExactLine& line) {
-  const int64_t a = -line.dy, b = line.dx;
-  // c = b * py + a * px: in 64 bits when it fits, which it does for every
-  // real map (coordinates below 2^28 raw), else in the wide type.
+  const int64_t g = static_cast<int64_t>(gcdWith(gcdWith(0, line.dx), line.dy));
+  LineKey key;
+  key.a = -line.dy / g;
+  key.b = line.dx / g;
+  // c = b py + a px: in 64 bits when it fits, which it does for every real
+  // map, else in the wide type.
   int64_t first = 0, second = 0, c = 0;
-  if (!__builtin_mul_overflow(b, line.py, &first) && !__builtin_mul_overflow(a, line.px, &second) &&
+  if (!__builtin_mul_overflow(key.b, line.py, &first) && !__builtin_mul_overflow(key.a, line.px, &second) &&
       !__builtin_add_overflow(first, second, &c)) {
-    const uint64_t g = gcdWith(gcdWith(gcdWith(0, a), b), c);
-    const int64_t divisor = static_cast<int64_t>(g);
-    LineKey key;
-    key.a = a / divisor;
-    key.b = b / divisor;
-    const int64_t reduced = c / divisor;
-    key.cHigh = reduced < 0 ? -1 : 0;
-    key.cLow = static_cast<uint64_t>(reduced);
+    key.cHigh = c < 0 ? -1 : 0;
+    key.cLow = static_cast<uint64_t>(c);
     return key;
   }
-  ExactInt wide = ExactInt(b) * line.py + ExactInt(a) * line.px;
-  const ExactInt g = boost::multiprecision::gcd(ExactInt(std::gcd(gcdWith(0, a), gcdWith(0, b))), wide);
-  wide /= g;
-  const int64_t divisor = static_cast<int64_t>(g);  // divides a, so it fits
-  LineKey key;
-  key.a = a / divisor;
-  key.b = b / divisor;
-  // Two's complement words of the reduced c, which is below 2^66.
+  const ExactInt wide = ExactInt(key.b) * line.py + ExactInt(key.a) * line.px;
+  // Two's complement words of c, which is below 2^65.
   const bool negative = wide < 0;
-  ExactInt magnitude = negative ? ExactInt(-wide) : wide;
+  const ExactInt magnitude = negative ? ExactInt(-wide) : wide;
   const ExactInt mask = (ExactInt(1) << 64) - 1;
   uint64_t low = static_cast<uint64_t>(magnitude & mask);
   uint64_t high = static_cast<uint64_t>(magnitude >> 64);

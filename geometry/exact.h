@@ -34,6 +34,11 @@ struct ExactLine {
 /// The line reversed: the same points, left and right swapped.
 inline ExactLine reversed(const ExactLine& line) { return {line.px, line.py, -line.dx, -line.dy}; }
 
+/// The same line with its direction divided by gcd(dx, dy).  Short
+/// directions keep the predicates' values small, where doubles decide them,
+/// and make the meeting points of lines at right angles whole.
+ExactLine primitive(const ExactLine& line);
+
 /// The side of `q` (raw coordinates) from `line`: +1 left, -1 right, 0 on.
 int sideOfPoint(const ExactLine& line, int64_t qx, int64_t qy);
 
@@ -47,9 +52,9 @@ int turnOf(const ExactLine& a, const ExactLine& b);
 
 /// An oriented line in its one canonical form, so that two ExactLines name
 /// the same oriented line exactly when their keys are equal: the line
-/// a x + b y = c with its left where a x + b y > c, a = -dy, b = dx,
-/// divided by gcd(a, b, c).  c may need 66 bits: it is kept as a high
-/// signed and a low unsigned word.
+/// a x + b y = c with its left where a x + b y > c, (a, b) = (-dy, dx)
+/// divided by gcd(dx, dy), and c = a px + b py.  c may need 65 bits: it is
+/// kept as a high signed and a low unsigned word.
 struct LineKey {
   int64_t a = 0, b = 0;
   int64_t cHigh = 0;

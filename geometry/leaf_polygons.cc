@@ -8,18 +8,70 @@ namespace {
 
 using tree::Child;
 
+// The index of the edge whose line has the smallest key: where a polygon's
+// canonical rotation starts.
+uint32_t firstOf(const LeafPolygons& polygons, uint32_t leaf) {
+  const LeafPolygon& p = polygons.leaves[leaf];
+  uint32_t best = 0;
+  for (uint32_t k = 1; k < p.edgeCount; ++k) {
+    if (polygons.keys[polygons.edges[p.firstEdge + k]] < polygons.keys[polygons.edges[p.firstEdge + best]]) best = k;
+  }
+  return best;
+}
+
+// The room a walk works in, kept by each thread from tree to tree: fresh
+// memory for every tree cost a third of diff --regions' time on eight
+// threads, in page faults and in the unmapping of large blocks.
+struct WalkRoom {
+  struct Item {
+    Child at;
+    size_t edgesFrom;  // its region's edges: stackEdges[edgesFrom ..]
+  };
+  std::vector<int8_t> sides;       // per corner of the polygon being cut
+  std::vector<uint32_t> scratch;   // a polygon's edges while it is cut
+  std::vector<uint32_t> facing;    // per linedef, its pair of lines once added (or kNone)
+  std::vector<Point> corners;      // a leaf's corners, for its rounded area
+  std::vector<uint8_t> seenNodes, seenLeaves;
+  std::vector<Item> stack;
+  std::vector<uint32_t> stackEdges, region, cutOne;
+};
+
 struct Walker {
   const tree::Tree& tree;
   const LevelLines& level;
   LeafPolygons* out;
-  std::vector<int8_t> sides;       // per corner of the polygon being cut
-  std::vector<uint32_t> scratch;   // a polygon's edges while it is cut
+  WalkRoom& room;
   uint64_t work = 0;
+  std::vector<int8_t>& sides = room.sides;
+  std::vector<uint32_t>& scratch = room.scratch;
+  std::vector<uint32_t>& facing = room.facing;
+  std::vector<Point>& corners = room.corners;
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-  uint32_t addLine(const ExactLine& line) {
-    out->lines.push_back(line);
-    out->keys.push_back(keyOf(line));
-    return static_cast<uint32_t>(out->lines.size() - 1);
+  // A line and its reverse, the second known from the first's key.
+  uint32_t addPair(const ExactLine& line) {
+    const ExactLine forward = primitive(line);
+    const LineKey key = keyOf(forward);
+    const LineKey back = reversedKey(key);
+    out->lines.push_back(forward);
+    out->lines.push_back(reversed(forward));
+    out->keys.push_back(key);
+    out->keys.push_back(back);
+    out->hashes.push_back(hashOf(key));
+    out->hashes.push_back(hashOf(back));
+    return static_cast<uint32_t>(out->lines.size() - 2);
+  }
+
+  // The line that side `side` of linedef `lineDef` faces: its left, inside
+  // (side 1), or its right (side 0) as the left of its reverse.  Each
+  // linedef's pair is made once, for its first seg.
+  uint32_t facingLine(uint32_t lineDef, uint8_t side) {
+    uint32_t& pair = facing[lineDef];
+    if (pair == kNone) {
+      const LevelLines::Line& line = level.lines[lineDef];
+      pair = addPair(ExactLine{line.v1.x, line.v1.y, int64_t{line.v2.x} - line.v1.x, int64_t{line.v2.y} - line.v1.y});
+    }
+    return side == 1 ? pair : pair + 1;
   }
 
   // Cuts the convex polygon `edges` to the left of line `m` (inclusive),
@@ -29,18 +81,20 @@ struct Walker {
     const size_t count = edges.size();
     work += count;
     if (work > kPolygonBudget) return false;
-    const LineKey& key = out->keys[m];
     // The same line as an edge: a convex polygon lies on the left of each
     // of its edges, so it is kept whole, or (the reverse) cut to a segment.
     // Cutting along partitions and walls that bound the leaf already is
-    // the common case, and needs no corner tested.
-    const LineKey reverse = reversedKey(key);
+    // the common case, and needs no corner tested.  Hashes first, keys to
+    // be sure.
+    const uint32_t reverse = m ^ 1u;  // lines come in pairs, a line and its reverse
+    const uint64_t hash = out->hashes[m], reverseHash = out->hashes[reverse];
     for (uint32_t edge : edges) {
-      if (out->keys[edge] == key) {
+      const uint64_t edgeHash = out->hashes[edge];
+      if (edgeHash == hash && out->keys[edge] == out->keys[m]) {
         result->insert(result->end(), edges.begin(), edges.end());
         return true;
       }
-      if (out->keys[edge] == reverse) return false;
+      if (edgeHash == reverseHash && out->keys[edge] == out->keys[reverse]) return false;
     }
     sides.resize(count);
     bool anyIn = false, anyOut = false;
@@ -119,13 +173,8 @@ struct Walker {
         continue;
       }
       if (empty) continue;
-      // Side 0 faces the right of v1 -> v2: the left of v2 -> v1.
-      const ExactLine facing = seg.side == 0 ? ExactLine{line.v2.x, line.v2.y, int64_t{line.v1.x} - line.v2.x,
-                                                         int64_t{line.v1.y} - line.v2.y}
-                                             : ExactLine{line.v1.x, line.v1.y, int64_t{line.v2.x} - line.v1.x,
-                                                         int64_t{line.v2.y} - line.v1.y};
       scratch.clear();
-      empty = !cut(*region, addLine(facing), &scratch);
+      empty = !cut(*region, facingLine(seg.lineDef, seg.side), &scratch);
       region->swap(scratch);
       if (overBudget()) return false;
     }
@@ -137,7 +186,12 @@ struct Walker {
     leaf.firstEdge = static_cast<uint32_t>(out->edges.size());
     leaf.edgeCount = static_cast<uint32_t>(region->size());
     out->edges.insert(out->edges.end(), region->begin(), region->end());
-    std::vector<Point> corners;
+    leaf.start = firstOf(*out, index);
+    uint64_t h = leaf.edgeCount;
+    for (uint32_t k = 0; k < leaf.edgeCount; ++k) {
+      h = (h ^ out->hashes[out->edges[leaf.firstEdge + (leaf.start + k) % leaf.edgeCount]]) * 0x100000001B3u;
+    }
+    leaf.hash = h == 0 ? 1 : h;
     leafCornersApprox(*out, index, &corners);
     double twice = 0;
     for (size_t k = 0; k < corners.size(); ++k) {
@@ -153,18 +207,22 @@ struct Walker {
     out->leaves.assign(tree.subsectors.size(), LeafPolygon{});
     // The bounds, counter-clockwise: bottom, right, top, left.  A bounds
     // rectangle without area leaves every polygon empty.
-    std::vector<uint32_t> start;
+    using Item = WalkRoom::Item;
+    std::vector<uint32_t>& stackEdges = room.stackEdges;
+    std::vector<uint32_t>& region = room.region;
+    std::vector<uint32_t>& cutOne = room.cutOne;
+    std::vector<Item>& stack = room.stack;
+    std::vector<uint8_t>& seenNodes = room.seenNodes;
+    std::vector<uint8_t>& seenLeaves = room.seenLeaves;
+    stackEdges.clear();
+    stack.clear();
     if (l.right > l.left && l.top > l.bottom) {
-      start = {addLine({l.left, l.bottom, 1, 0}), addLine({l.right, l.bottom, 0, 1}),
-               addLine({l.right, l.top, -1, 0}), addLine({l.left, l.top, 0, -1})};
+      stackEdges = {addPair({l.left, l.bottom, 1, 0}), addPair({l.right, l.bottom, 0, 1}),
+                    addPair({l.right, l.top, -1, 0}), addPair({l.left, l.top, 0, -1})};
     }
-    struct Item {
-      Child at;
-      size_t edgesFrom;  // its region's edges: stackEdges[edgesFrom ..]
-    };
-    std::vector<uint8_t> seenNodes(tree.nodes.size(), 0), seenLeaves(tree.subsectors.size(), 0);
-    std::vector<Item> stack;
-    std::vector<uint32_t> stackEdges = start, region, cutOne;
+    facing.assign(level.lines.size(), kNone);
+    seenNodes.assign(tree.nodes.size(), 0);
+    seenLeaves.assign(tree.subsectors.size(), 0);
     stack.push_back(Item{tree::rootOf(tree), 0});
     while (!stack.empty()) {
       const Item item = stack.back();
@@ -199,9 +257,9 @@ struct Walker {
       // Child 0 keeps the right of the partition, which is the left of its
       // reverse; child 1 the left.  Child 1 goes on the stack first, so that
       // child 0 is walked first.
-      const ExactLine partition{node.x, node.y, node.dx, node.dy};
+      const uint32_t left = addPair(ExactLine{node.x, node.y, node.dx, node.dy});
       for (int side = 1; side >= 0; --side) {
-        const uint32_t m = addLine(side == 0 ? reversed(partition) : partition);
+        const uint32_t m = side == 0 ? left + 1 : left;
         const size_t from = stackEdges.size();
         if (!region.empty()) {
           cutOne.clear();
@@ -220,17 +278,6 @@ struct Walker {
     return true;
   }
 };
-
-// The index of the edge whose line has the smallest key: where a polygon's
-// canonical rotation starts.
-uint32_t firstOf(const LeafPolygons& polygons, uint32_t leaf) {
-  const LeafPolygon& p = polygons.leaves[leaf];
-  uint32_t best = 0;
-  for (uint32_t k = 1; k < p.edgeCount; ++k) {
-    if (polygons.keys[polygons.edges[p.firstEdge + k]] < polygons.keys[polygons.edges[p.firstEdge + best]]) best = k;
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -265,6 +312,7 @@ bool computeLeafPolygons(const tree::Tree& tree, const LevelLines& lines, LeafPo
   polygons->problem.clear();
   polygons->lines.clear();
   polygons->keys.clear();
+  polygons->hashes.clear();
   polygons->edges.clear();
   polygons->leaves.clear();
   polygons->segsOnPointLines = 0;
@@ -274,7 +322,13 @@ bool computeLeafPolygons(const tree::Tree& tree, const LevelLines& lines, LeafPo
     polygons->problem = "the level has no lines, so no bounds";
     return false;
   }
-  Walker walker{tree, lines, polygons, {}, {}, 0};
+  const size_t lineRoom = 2 * (tree.nodes.size() + lines.lines.size() + 4);
+  polygons->lines.reserve(lineRoom);
+  polygons->keys.reserve(lineRoom);
+  polygons->hashes.reserve(lineRoom);
+  polygons->edges.reserve(8 * tree.subsectors.size());
+  thread_local WalkRoom room;
+  Walker walker{tree, lines, polygons, room};
   const bool ok = walker.run();
   polygons->work = walker.work;
   return ok;
@@ -296,8 +350,8 @@ void leafCornersApprox(const LeafPolygons& polygons, uint32_t leaf, std::vector<
 bool samePolygon(const LeafPolygons& pa, uint32_t a, const LeafPolygons& pb, uint32_t b) {
   const LeafPolygon& x = pa.leaves[a];
   const LeafPolygon& y = pb.leaves[b];
-  if (x.empty() || y.empty() || x.edgeCount != y.edgeCount) return false;
-  const uint32_t fa = firstOf(pa, a), fb = firstOf(pb, b);
+  if (x.empty() || y.empty() || x.edgeCount != y.edgeCount || x.hash != y.hash) return false;
+  const uint32_t fa = x.start, fb = y.start;
   for (uint32_t k = 0; k < x.edgeCount; ++k) {
     if (pa.keys[pa.edges[x.firstEdge + (fa + k) % x.edgeCount]] !=
         pb.keys[pb.edges[y.firstEdge + (fb + k) % y.edgeCount]]) {
@@ -307,15 +361,18 @@ bool samePolygon(const LeafPolygons& pa, uint32_t a, const LeafPolygons& pb, uin
   return true;
 }
 
-uint64_t polygonHash(const LeafPolygons& polygons, uint32_t leaf) {
-  const LeafPolygon& p = polygons.leaves[leaf];
-  if (p.empty()) return 0;
-  const uint32_t first = firstOf(polygons, leaf);
-  uint64_t h = p.edgeCount;
-  for (uint32_t k = 0; k < p.edgeCount; ++k) {
-    h = (h ^ hashOf(polygons.keys[polygons.edges[p.firstEdge + (first + k) % p.edgeCount]])) * 0x100000001B3u;
+int comparePolygons(const LeafPolygons& pa, uint32_t a, const LeafPolygons& pb, uint32_t b) {
+  const LeafPolygon& x = pa.leaves[a];
+  const LeafPolygon& y = pb.leaves[b];
+  if (x.edgeCount != y.edgeCount) return x.edgeCount < y.edgeCount ? -1 : 1;
+  if (x.empty()) return 0;
+  const uint32_t fa = x.start, fb = y.start;
+  for (uint32_t k = 0; k < x.edgeCount; ++k) {
+    const LineKey& ka = pa.keys[pa.edges[x.firstEdge + (fa + k) % x.edgeCount]];
+    const LineKey& kb = pb.keys[pb.edges[y.firstEdge + (fb + k) % y.edgeCount]];
+    if (ka != kb) return ka < kb ? -1 : 1;
   }
-  return h == 0 ? 1 : h;
+  return 0;
 }
 
 const char* polygonStatusName(PolygonStatus status) {

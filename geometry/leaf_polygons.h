@@ -62,6 +62,8 @@ struct LeafPolygon {
   uint32_t firstEdge = 0;  // in LeafPolygons::edges
   uint32_t edgeCount = 0;  // 0 for an empty polygon; else at least 3
   double area = 0;         // in map units squared, rounded (geometry/area.h is exact)
+  uint32_t start = 0;      // the edge whose line has the least key: where its canonical order starts
+  uint64_t hash = 0;       // polygonHash
   bool empty() const { return edgeCount == 0; }
 };
 
@@ -70,6 +72,7 @@ struct LeafPolygons {
   std::string problem;  // for a status other than Ok: what and where, one line
   std::vector<ExactLine> lines;  // every line an edge lies on
   std::vector<LineKey> keys;     // keys[k] = keyOf(lines[k])
+  std::vector<uint64_t> hashes;  // hashes[k] = hashOf(keys[k])
   std::vector<uint32_t> edges;   // indices into lines, each polygon's in a run
   std::vector<LeafPolygon> leaves;  // by subsector number; empty unless Ok
   uint64_t segsOnPointLines = 0;    // segs whose line has both ends at one point: they bound nothing
@@ -107,9 +110,13 @@ void leafCornersApprox(const LeafPolygons& polygons, uint32_t leaf, std::vector<
 /// not empty, with the same edge lines in the same cyclic order.
 bool samePolygon(const LeafPolygons& pa, uint32_t a, const LeafPolygons& pb, uint32_t b);
 
+/// A total order of non-empty polygons by their canonical edges: -1, 0 or
+/// +1, and 0 exactly when samePolygon holds.
+int comparePolygons(const LeafPolygons& pa, uint32_t a, const LeafPolygons& pb, uint32_t b);
+
 /// A hash of `leaf`'s point set, the same for every two polygons that
 /// samePolygon finds equal (0 for an empty one).
-uint64_t polygonHash(const LeafPolygons& polygons, uint32_t leaf);
+inline uint64_t polygonHash(const LeafPolygons& polygons, uint32_t leaf) { return polygons.leaves[leaf].hash; }
 
 /// "no bounds", "bad tree", ...: for reports.
 const char* polygonStatusName(PolygonStatus status);

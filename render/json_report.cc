@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "render/decimal.h"
+#include "render/regions_report.h"
 
 namespace varnek::render {
 namespace {
@@ -84,7 +85,10 @@ void writeLevelJson(const tree::LevelResult& result, OutBuffer* out, uint64_t pa
     out->text.append(dump(item));
     mayFlush(out);
   }
-  out->text.append("]}\n");
+  out->text.append("]");
+  const std::string regions = regionsJson(result);
+  if (!regions.empty()) out->text.append(",\"regions\":" + regions);
+  out->text.append("}\n");
 }
 
 void writeSummaryJson(const tree::RunSummary& summary, OutBuffer* out) {
@@ -96,7 +100,14 @@ void writeSummaryJson(const tree::RunSummary& summary, OutBuffer* out) {
   counts["differences"] = summary.differences;
   Json line = Json::object();
   line["summary"] = std::move(counts);
-  out->text.append(dump(line));
+  std::string text = dump(line);
+  const std::string regions = regionTotalsJson(summary.regions);
+  if (!regions.empty()) {
+    // Inside the summary object, after its counts: "...}}" becomes "...,"regions":{...}}}".
+    text.resize(text.size() - 2);
+    text.append(",\"regions\":" + regions + "}}");
+  }
+  out->text.append(text);
   out->text.push_back('\n');
 }
 

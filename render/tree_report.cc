@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/decimal.h"
+#include "render/regions_report.h"
 
 namespace varnek::render {
 namespace {
@@ -113,6 +114,7 @@ void writeLevelText(const LevelResult& result, const TextStyle& style, OutBuffer
     default: appendColored(tree::verdictName(result.verdict), kBoldRed, style, &text); break;
   }
   text.push_back('\n');
+  writeRegionsText(result, out);
 
   // The path is rebuilt into one string kept across the differences.
   std::string path;
@@ -152,6 +154,7 @@ void writeSummaryText(const tree::RunSummary& summary, const TextStyle& style, O
   text.append("; ");
   appendNumber(summary.differences, &text);
   text.append(summary.differences == 1 ? " difference\n" : " differences\n");
+  writeRegionTotalsText(summary.regions, &text);
 }
 
 void writeFindingsText(std::string_view program, const LevelResult& result, std::string* err) {

@@ -29,6 +29,7 @@ struct Slot {
   std::string text;          // the level's report, when rendered
   tree::Verdict verdict = tree::Verdict::Missing;
   uint64_t differences = 0;
+  tree::RegionTotals regions;  // the level's comparison by leaves, for the summary (--regions)
   tree::LevelResult result;  // the level, when not rendered
   std::string err;           // the level's findings, for standard error
 };
@@ -81,6 +82,11 @@ struct Run {
 // slowest with the most threads: 12 ms on one, 20 on two, 52 on fifteen.
 constexpr uint64_t kBytesPerThread = 8u << 20;
 
+// The same with --regions, whose leaf polygons take about ten times as
+// long as the rest: freedoom2 against its glbsp rebuild ran in 97 ms on
+// one thread and 40 ms on eight.
+constexpr uint64_t kRegionBytesPerThread = 1u << 20;
+
 // Pairs whose sets are open at once: a collection's list may run to
 // thousands of pairs, and every set keeps its files open.  The levels of
 // all the pairs of a chunk share the threads, so that a list of one-level
@@ -91,7 +97,7 @@ constexpr size_t kPairsAtOnce = 32;
 // The threads for the chunk's levels when --jobs is not given: one per
 // kBytesPerThread of the lumps that readLevelData reads on both sides, at
 // most `jobs`.
-unsigned threadsFor(const std::vector<std::unique_ptr<OpenPair>>& pairs, unsigned jobs) {
+unsigned threadsFor(const std::vector<std::unique_ptr<OpenPair>>& pairs, unsigned jobs, bool regions) {
   using tree::LumpRole;
   constexpr LumpRole kRead[] = {LumpRole::Vertexes, LumpRole::Segs,   LumpRole::SSectors, LumpRole::Nodes,
                                 LumpRole::TextMap,  LumpRole::ZNodes, LumpRole::GlVert,   LumpRole::GlSegs,
@@ -108,8 +114,27 @@ unsigned threadsFor(const std::vector<std::unique_ptr<OpenPair>>& pairs, unsigne
       }
     }
   }
-  const uint64_t wanted = bytes / kBytesPerThread + 1;
+  const uint64_t wanted = bytes / (regions ? kRegionBytesPerThread : kBytesPerThread) + 1;
   return wanted < jobs ? static_cast<unsigned>(wanted) : jobs;
+}
+
+// The comparison by leaves of a level whose trees were read: each side's
+// lines read and its polygons computed on this thread, in memory the thread
+// keeps.  Without both trees there is nothing to compare; a side whose
+// lines do not read gets no polygons, and its status says why.
+void compareLevelRegions(const OpenedSet (&sets)[2], tree::LevelResult* result) {
+  thread_local geometry::LevelLines lines;
+  thread_local geometry::LeafPolygons polygons[2];
+  result->regions = tree::LevelRegions{};
+  if (tree::isTrouble(result->verdict)) return;
+  for (int i = 0; i < 2; ++i) {
+    tree::Findings findings;  // the level's lines read again: their warnings are told already
+    if (!readSideLines(sets[i], result->level, &lines, &findings)) {
+      lines = geometry::LevelLines{};
+    }
+    geometry::computeLeafPolygons(result->sides[i].tree, lines, &polygons[i]);
+  }
+  tree::compareRegions(result->sides[0].tree, polygons[0], result->sides[1].tree, polygons[1], &result->regions);
 }
 
 // Compares the levels of pairs[first] .. pairs[first + count - 1]; `tagged`
@@ -167,11 +192,15 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     result.level = name;
     for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], &result.sides[i]);
     tree::decideLevel(&result);
+    result.regionsWanted = options.regions;
+    if (options.regions) compareLevelRegions(pair.sets, &result);
     slot.err.clear();
     render::writeFindingsText(kProgram, result, &slot.err);
     slot.verdict = result.verdict;
     slot.differences = result.diff.differences.size();
     slot.rendered = slot.differences <= kRenderedDifferences;
+    slot.regions = tree::RegionTotals{};
+    tree::countRegions(result.regions, &slot.regions);
     if (!slot.rendered) {
       std::swap(slot.result, result);
     } else if (!options.quiet) {
@@ -186,6 +215,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     Slot& slot = run->slots[s];
     const OpenPair& pair = *open[items[k].pair];
     tree::countVerdict(slot.verdict, slot.differences, &run->summary);
+    tree::addRegionTotals(slot.regions, &run->summary.regions);
     if (!slot.err.empty()) {
       clearProgress(&run->progress);
       writeErr(io, slot.err);
@@ -213,7 +243,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     }
     showProgress(&run->progress, ++run->done, steadySeconds());
   };
-  runOrdered(items.size(), options.jobs != 0 ? run->jobs : threadsFor(open, run->jobs), work, emit);
+  runOrdered(items.size(), options.jobs != 0 ? run->jobs : threadsFor(open, run->jobs, options.regions), work, emit);
 }
 
 }  // namespace
@@ -251,6 +281,7 @@ int runDiff(const DiffOptions& options, const Io& io) {
   run.out.flush = flushToReport;
   run.out.context = &run.report;
   run.style = render::TextStyle{useColor(options.color, io)};
+  run.summary.regions.wanted = options.regions;
   run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.opened = std::move(opened);

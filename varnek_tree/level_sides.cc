@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "render/tree_report.h"
+#include "tree/level_geometry.h"
 
 namespace varnek::cli {
 namespace {
@@ -94,6 +95,18 @@ void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind k
     return;
   }
   side->status = sideStatus(tree::loadTree(data, kind, &side->tree, &side->findings));
+}
+
+bool readSideLines(const OpenedSet& opened, const std::string& name, geometry::LevelLines* lines,
+                   tree::Findings* findings) {
+  thread_local tree::LevelGeometry kept;
+  const tree::LevelRef* ref = tree::findLevel(opened.levels, name);
+  if (ref == nullptr || !tree::readLevelGeometry(*ref, &kept, findings)) {
+    *lines = geometry::LevelLines{};
+    return false;
+  }
+  geometry::levelLinesFrom(kept, lines);
+  return true;
 }
 
 void appendFindingLine(const std::string& set, const tree::Finding& finding, std::string* err) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compare/level_result.h"
+#include "geometry/leaf_polygons.h"
 #include "tree/level_index.h"
 #include "tree/load_tree.h"
 #include "tree/wad_set.h"
@@ -52,6 +53,13 @@ size_t countPickedLevels(const std::string& names, const std::vector<LevelSelect
 /// from there into `side`'s tree: a level no larger than the ones before
 /// allocates nothing and touches no fresh page.
 void readSide(const OpenedSet& opened, const std::string& name, tree::TreeKind kind, tree::SideResult* side);
+
+/// Reads level `name`'s lines from `opened` into `lines` (replaced), for its
+/// leaf polygons; what the reading finds goes to `findings`.  False when
+/// the set has no such level or its TEXTMAP does not parse.  Safe on many
+/// threads at once, as readSide is.
+bool readSideLines(const OpenedSet& opened, const std::string& name, geometry::LevelLines* lines,
+                   tree::Findings* findings);
 
 /// Appends "varnek-tree: <set>: [warning: ]<message>\n".
 void appendFindingLine(const std::string& set, const tree::Finding& finding, std::string* err);

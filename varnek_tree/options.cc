@@ -9,7 +9,7 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kPairs };
+enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kPairs, kRegions };
 
 const option kOptions[] = {
     {"tree", required_argument, nullptr, kTree},
@@ -18,6 +18,7 @@ const option kOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"jobs", required_argument, nullptr, 'j'},
     {"pairs", required_argument, nullptr, kPairs},
+    {"regions", no_argument, nullptr, kRegions},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -114,6 +115,7 @@ ParsedDiff parseDiffArguments(int argc, char** argv) {
         if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
         break;
       case kPairs: options.pairs = optarg; break;
+      case kRegions: options.regions = true; break;
       case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
       case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
       default:

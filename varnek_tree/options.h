@@ -21,6 +21,7 @@ struct DiffOptions {
   ReportFormat format = ReportFormat::Text;
   ColorMode color = ColorMode::Auto;
   bool quiet = false;
+  bool regions = false;  // compare the trees by their leaves too
   unsigned jobs = 0;  // threads reading and comparing levels; 0: as many as the run's size pays for
   std::string sets[2];
   std::vector<LevelSelector> levels;  // empty: every level of the first set
