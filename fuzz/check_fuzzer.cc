@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t k = 0; k + 1 < vertices && k < level.lineCount; ++k) {
       geometry.lines.push_back(tree::GeometryLine{k, k + 1, true, k, {2 * k, 2 * k + 1}});
     }
-    geometry.lineDefCount = level.lineCount;
+    geometry.lineDefCount = static_cast<uint32_t>(geometry.lines.size());
   }
   const ByteSpan sectorBytes = sectors.span();
   for (size_t k = 0; k + 2 <= sectorBytes.size(); k += 2) {

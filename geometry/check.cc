@@ -834,6 +834,11 @@ uint64_t TreeCheck::total() const {
 
 void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level, bool mapFaults) {
   *level = CheckLevel{};
+  // As many lines as the level names, up to the last that it holds: a
+  // count is the caller's, the lines are bytes read.
+  uint32_t held = 0;
+  for (const tree::GeometryLine& line : geometry.lines) held = std::max(held, line.lineDef + 1);
+  lineCount = std::min(lineCount, held);
   level->lines.resize(lineCount);
   for (const tree::GeometryLine& line : geometry.lines) {
     if (line.lineDef >= lineCount || line.v1 >= geometry.vertices.size() || line.v2 >= geometry.vertices.size()) continue;
