@@ -42,13 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputReader input(ByteSpan(data, size));
   input.u8();  // the level target's pick byte
   tree::LevelData level;
-  level.name = "MAP01";
-  level.udmf = (input.u8() & 1) != 0;
-  fuzz::readLevelHead(input, &level);
-  for (tree::LumpData* lump : {&level.segs, &level.ssectors, &level.nodes, &level.znodes,
-                               &level.glVert, &level.glSegs, &level.glSsect, &level.glNodes}) {
-    input.chunk(lump);
-  }
+  fuzz::readLevelInput(input, &level);
   tree::LumpData lines, sectors;
   input.chunk(&lines);
   input.chunk(&sectors);
