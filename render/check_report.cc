@@ -221,9 +221,10 @@ void writeCheckText(const CheckedTree& checked, const TextStyle& style, OutBuffe
   }
   text += countedText(checked.check.counted);
   if (checked.crossings != 0 || checked.unclosedSectors != 0 || !checked.crossingsComplete) {
-    text += "  map: " + std::to_string(checked.crossings) + " pairs of crossing linedefs" +
+    text += "  map: " + std::to_string(checked.crossings) +
+            (checked.crossings == 1 ? " pair of crossing linedefs" : " pairs of crossing linedefs") +
             (checked.crossingsComplete ? "" : " (not all tested)") + ", " + std::to_string(checked.unclosedSectors) +
-            " sectors not closed\n";
+            (checked.unclosedSectors == 1 ? " sector not closed\n" : " sectors not closed\n");
   }
   if (!checked.check.polygonRules) {
     text += "  not run: other-sector, empty-subsector, coverage (" +
