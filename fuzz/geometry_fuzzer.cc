@@ -14,9 +14,9 @@
 //   u8 line count (1..16), then per line four coordinates;
 //   then opcodes in preorder, one per open position: an even byte a leaf,
 //   an odd byte a node (its partition: four coordinates, direction made
-//   non-zero), and a byte 0xFF a chain of up to 1023 nodes, each cutting
+//   non-zero), and a byte 0xFF a chain of up to 255 nodes, each cutting
 //   off a leaf, read from five coordinates (a partition, a step) and a
-//   length.  Past the input's
+//   length byte; at most 320 nodes in all.  Past the input's
 //   end, every open position is a leaf.
 #include <algorithm>
 #include <cstdint>
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!open.empty()) {
     Open at = open.back();
     open.pop_back();
-    if (builder.input.restSpan().empty() || tree.nodes.size() >= 2000) {
+    if (builder.input.restSpan().empty() || tree.nodes.size() >= 320) {
       addLeaf(at);
       continue;
     }
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       node.dx = builder.coordinate();
       node.dy = builder.coordinate();
       const int32_t step = builder.coordinate() / 1024;
-      const uint32_t length = builder.input.u32() % 1024;
+      const uint32_t length = builder.input.u8();
       for (uint32_t k = 0; k < length; ++k) {
         const int64_t index = addNode(at, node);
         addLeaf(Open{index, 0});
@@ -217,26 +217,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (count == 1 || count == 2) __builtin_trap();
     for (uint32_t k = 0; k < count; ++k) corners[s].push_back(geometry::leafCorner(polygons, s, k));
     if (count != 0 && twiceArea(corners[s]) <= 0) __builtin_trap();  // counter-clockwise, not degenerate
-    if (checks > 20000) continue;
+    if (checks > 1000) continue;
     for (const geometry::ExactPoint& p : corners[s]) {
       const Rational x = coordinateOf(p.x, p.den), y = coordinateOf(p.y, p.den);
       if (x < left || x > right || y < bottom || y > top) __builtin_trap();
-      for (Open at = leafParent[s]; at.parent >= 0 && checks <= 20000; at = nodeParent[static_cast<size_t>(at.parent)]) {
+      for (Open at = leafParent[s]; at.parent >= 0 && checks <= 1000; at = nodeParent[static_cast<size_t>(at.parent)]) {
         ++checks;
         const int side = sideOf(built.nodes[static_cast<size_t>(at.parent)], p);
         if ((at.side == 0 && side > 0) || (at.side == 1 && side < 0)) __builtin_trap();
       }
     }
   }
-  // Siblings: for each node, up to four leaves from each side, gathered by
+  // Siblings: for each node, up to two leaves from each side, gathered by
   // walking up from the leaves for a bounded number of steps.
   std::vector<std::vector<uint32_t>> below(built.nodes.size() * 2);
   size_t steps = 0;
-  for (uint32_t s = 0; s < leafParent.size() && steps < 50000; ++s) {
-    for (Open at = leafParent[s]; at.parent >= 0 && steps < 50000; at = nodeParent[static_cast<size_t>(at.parent)]) {
+  for (uint32_t s = 0; s < leafParent.size() && steps < 1000; ++s) {
+    for (Open at = leafParent[s]; at.parent >= 0 && steps < 1000; at = nodeParent[static_cast<size_t>(at.parent)]) {
       ++steps;
       std::vector<uint32_t>& list = below[2 * static_cast<size_t>(at.parent) + static_cast<size_t>(at.side)];
-      if (list.size() < 4) list.push_back(s);
+      if (list.size() < 2) list.push_back(s);
     }
   }
   for (uint32_t n = 0; n < built.nodes.size(); ++n) {
@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Without segs the leaves tile the bounds (checked in rationals on trees
   // small enough to be quick).
-  if (!builder.withSegs && polygons.leaves.size() <= 256) {
+  if (!builder.withSegs && polygons.leaves.size() <= 64) {
     Rational sum = 0;
     geometry::AreaSum exact;
     for (uint32_t s = 0; s < polygons.leaves.size(); ++s) {

@@ -130,6 +130,18 @@ struct Walker {
     return true;
   }
 
+  // Marks `at` reached in `seen`; false, failing, when it names nothing or
+  // was reached before.
+  bool reachOnce(Child at, std::vector<uint8_t>& seen) {
+    if (at.index < seen.size() && !seen[at.index]) {
+      seen[at.index] = 1;
+      return true;
+    }
+    fail(PolygonStatus::BadTree, std::string(at.isSubsector ? "subsector " : "node ") + std::to_string(at.index) +
+                                     (at.index >= seen.size() ? " is out of range" : " is reached twice"));
+    return false;
+  }
+
   bool overBudget() {
     if (work <= kPolygonBudget) return false;
     fail(PolygonStatus::OverBudget,
@@ -231,24 +243,11 @@ struct Walker {
       stackEdges.resize(item.edgesFrom);
       work += region.size() + 1;
       if (overBudget()) return false;
+      if (!reachOnce(item.at, item.at.isSubsector ? seenLeaves : seenNodes)) return false;
       if (item.at.isSubsector) {
-        if (item.at.index >= tree.subsectors.size() || seenLeaves[item.at.index]) {
-          fail(PolygonStatus::BadTree, "subsector " + std::to_string(item.at.index) +
-                                           (item.at.index >= tree.subsectors.size() ? " is out of range"
-                                                                                    : " is reached twice"));
-          return false;
-        }
-        seenLeaves[item.at.index] = 1;
         if (!finishLeaf(item.at.index, &region)) return false;
         continue;
       }
-      if (item.at.index >= tree.nodes.size() || seenNodes[item.at.index]) {
-        fail(PolygonStatus::BadTree, "node " + std::to_string(item.at.index) +
-                                         (item.at.index >= tree.nodes.size() ? " is out of range"
-                                                                             : " is reached twice"));
-        return false;
-      }
-      seenNodes[item.at.index] = 1;
       const tree::TreeNode& node = tree.nodes[item.at.index];
       if (node.dx == 0 && node.dy == 0) {
         fail(PolygonStatus::BadTree, "node " + std::to_string(item.at.index) + ": its partition has no direction");

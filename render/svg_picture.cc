@@ -142,13 +142,18 @@ void writeSvg(const Picture& picture, std::string* out) {
     appendEscaped(picture.sets[1], out);
     *out += ": " + std::to_string(picture.differences) +
             (picture.differences == 1 ? " difference" : " differences");
+    if (picture.byLeaves) {
+      *out += ", ";
+      appendEscaped(picture.share, out);
+      *out += " of the area in identical leaves";
+    }
   }
   if (picture.check) *out += ": " + counted(picture.findings, "finding", "findings");
   if (picture.partial) *out += " (cut short: the tree is too large to draw whole)";
   *out += "</text>\n";
   const double keys = base + 24;
   if (picture.sets.size() == 2) {
-    appendKey(kPictureMargin, keys, kDiffering, "differing subtrees", out);
+    appendKey(kPictureMargin, keys, kDiffering, picture.byLeaves ? "other leaves" : "differing subtrees", out);
     appendKey(kPictureMargin + 170, keys, kSame, "same partitions", out);
     appendKey(kPictureMargin + 320, keys, kFirst, "first build", out);
     appendKey(kPictureMargin + 440, keys, kSecond, "second build", out);

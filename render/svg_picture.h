@@ -10,7 +10,9 @@
 //   partitions of one build #1f5fd0;
 //   with two builds: partitions outside the differing subtrees #909090
 //   (grey), inside them the first build's #1f5fd0 and the second's
-//   #d03010; the differing regions filled #ffe9a0.
+//   #d03010; the differing regions filled #ffe9a0: the first build's
+//   leaves without an identical leaf in the second or, compared by trees
+//   alone, the differing subtrees' regions.
 // Partitions are 3.5 pixels wide at the root, thinning by 0.25 per level
 // to 0.75.
 #ifndef VARNEK_RENDER_SVG_PICTURE_H
@@ -54,6 +56,11 @@ struct Picture {
   std::string level;
   std::vector<std::string> sets;  // one or two display names
   uint64_t differences = 0;       // with two sets
+  // With two sets, compared by their leaves: `differing` holds the first
+  // build's leaves that have no identical leaf in the second, and `share`
+  // the part of its area in identical leaves ("41.27%").
+  bool byLeaves = false;
+  std::string share;
   // With --check: outlines of the subsectors and boxes of the nodes with
   // findings, and how many of each there are.
   bool check = false;

@@ -104,6 +104,47 @@ TEST_F(TreeCli, SameAndDifferentLevelsAcrossFormats) {
   EXPECT_EQ(quiet.exitStatus, 1);
 }
 
+// These levels' one line has both ends at (0, 0): the bounds have no area,
+// so every leaf is empty and none is identical to anything.  --regions adds
+// a block and a summary line; the exit status stays the walk's.
+TEST_F(TreeCli, RegionsOfLeavesWithoutArea) {
+  ProcessResult result = run({"diff", "--regions", a, b});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "MAP01: vanilla 2 nodes, XNOD 2 nodes: same\n"
+            "  leaves: 3 and 3 (3 and 3 empty), 0 identical: 0% of tree 1's area (0 of 0)\n"
+            "MAP02: vanilla 2 nodes, XNOD 2 nodes: 1 difference\n"
+            "  leaves: 3 and 3 (3 and 3 empty), 0 identical: 0% of tree 1's area (0 of 0)\n"
+            "  R: partitions differ\n"
+            "    1: node 0 (64, 0) direction (0, 1), right subsector 0, left subsector 1\n"
+            "    2: node 0 (63, 0) direction (0, 1), right subsector 2, left subsector 1\n"
+            "2 levels: 1 same, 1 different, 0 trouble; 1 difference\n"
+            "leaves over 2 levels: 6 and 6, 0 identical: 0% of tree 1's area\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(run({"diff", "--regions", a, a}).exitStatus, 0);
+  ProcessResult json = run({"diff", "--regions", "--format=json", a, b, "MAP01"});
+  EXPECT_EQ(json.exitStatus, 0);
+  std::istringstream in(json.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  const nlohmann::json level = nlohmann::json::parse(line);
+  const nlohmann::json& regions = level["regions"];
+  EXPECT_EQ(regions["compared"], true);
+  EXPECT_EQ(regions["trees"][0]["leaves"], 3);
+  EXPECT_EQ(regions["trees"][1]["empty"], 3);
+  EXPECT_EQ(regions["trees"][0]["area_exact"], "0");
+  EXPECT_EQ(regions["trees"][0]["polygons"], "ok");
+  EXPECT_TRUE(regions["trees"][0]["problem"].is_null());
+  EXPECT_EQ(regions["identical"], 0);
+  EXPECT_EQ(regions["pairs"], nlohmann::json::array());
+  ASSERT_TRUE(std::getline(in, line));
+  const nlohmann::json summary = nlohmann::json::parse(line);
+  EXPECT_EQ(summary["summary"]["regions"]["levels"], 1);
+  EXPECT_EQ(summary["summary"]["regions"]["leaves"], nlohmann::json::array({3, 3}));
+  // Without --regions, no regions at all.
+  EXPECT_EQ(run({"diff", "--format=json", a, b}).out.find("regions"), std::string::npos);
+}
+
 TEST_F(TreeCli, TroubleWinsOverDifferences) {
   ProcessResult result = run({"diff", a, b, "MAP02", "e1m1", "map05-map07"});
   EXPECT_EQ(result.err,

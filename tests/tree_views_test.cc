@@ -404,12 +404,17 @@ bool isDiffering(Image::Rgb c) { return std::abs(c.r - 0xff) < 6 && std::abs(c.g
 bool isGrey(Image::Rgb c) { return std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 16 && c.r > 100 && c.r < 200; }
 
 // A square room of 256 x 256, split at x = 128 by the root; the right half
-// (x > 128) split again at y = `innerY`.
-TestLevel roomLevel(int16_t innerY) {
+// (x > 128) split again at y = `innerY`.  Every subsector's one seg lies on
+// line 0: counter-clockwise, as here, the lines face out and every leaf
+// polygon is empty; `facingIn` turns them clockwise, line 0 up the left
+// wall, so that each leaf's polygon is its region.
+TestLevel roomLevel(int16_t innerY, bool facingIn = false) {
   TestLevel level = TestLevel::withNodes(
       {makeNode(128, innerY, 1, 0, leaf(0), leaf(1)), makeNode(128, 0, 0, 1, 0, leaf(2))});
   level.vertexes.clear();
-  for (auto [x, y] : {std::pair{0, 0}, {256, 0}, {256, 256}, {0, 256}}) {
+  const std::pair<int, int> counterClockwise[] = {{0, 0}, {256, 0}, {256, 256}, {0, 256}};
+  const std::pair<int, int> clockwise[] = {{0, 0}, {0, 256}, {256, 256}, {256, 0}};
+  for (auto [x, y] : facingIn ? clockwise : counterClockwise) {
     putU16(level.vertexes, static_cast<uint16_t>(x));
     putU16(level.vertexes, static_cast<uint16_t>(y));
   }
@@ -448,7 +453,7 @@ TEST_F(TreeViews, DrawOneTreeAndTwoThatDifferInOneSubtree) {
   const Image::Rgb wall = image.at(p.x, p.y);
   EXPECT_LT(wall.r + wall.g + wall.b, 3 * 100);
 
-  ProcessResult two = run({"draw", first, second, "MAP01", "--output", dir.file("two.svg")});
+  ProcessResult two = run({"draw", "--regions=off", first, second, "MAP01", "--output", dir.file("two.svg")});
   ASSERT_EQ(two.exitStatus, 1) << two.err;
   image = renderSvg(dir.file("two.svg"), dir.file("two.png"));
   p = roomPixel(200, 200);  // inside the differing right half, off its lines
@@ -470,6 +475,58 @@ TEST_F(TreeViews, DrawOneTreeAndTwoThatDifferInOneSubtree) {
   EXPECT_TRUE(isWhite(image.at(p.x, p.y)));
 }
 
+// Compared by their leaves: the right half's two leaves differ, the left
+// half's is identical, and holds half the area.
+TEST_F(TreeViews, DrawFillsTheLeavesWithoutAnIdenticalLeaf) {
+  const std::string first = write("in1.wad", {{"MAP01", roomLevel(128, true)}});
+  const std::string second = write("in2.wad", {{"MAP01", roomLevel(100, true)}});
+  ProcessResult two = run({"draw", first, second, "MAP01", "-o", dir.file("leaves.svg")});
+  ASSERT_EQ(two.exitStatus, 1) << two.err;
+  EXPECT_EQ(two.err, "");
+  Image image = renderSvg(dir.file("leaves.svg"), dir.file("leaves.png"));
+  for (auto [x, y] : {std::pair{200, 200}, {200, 60}, {140, 120}}) {  // the right half's leaves, off their lines
+    const geometry::Point p = roomPixel(x, y);
+    EXPECT_TRUE(isDiffering(image.at(p.x, p.y))) << x << " " << y;
+  }
+  for (auto [x, y] : {std::pair{60, 200}, {20, 20}, {-8, 128}}) {  // the identical left half; outside the map
+    const geometry::Point p = roomPixel(x, y);
+    EXPECT_TRUE(isWhite(image.at(p.x, p.y))) << x << " " << y;
+  }
+  EXPECT_NE(readFile(dir.file("leaves.svg")).find(": 1 difference, 50.00% of the area in identical leaves<"),
+            std::string::npos);
+  // Against itself nothing is filled; --regions=off fills the differing subtree instead.
+  ASSERT_EQ(run({"draw", "--regions", first, first, "MAP01", "-o", dir.file("self.svg")}).exitStatus, 0);
+  image = renderSvg(dir.file("self.svg"), dir.file("self.png"));
+  geometry::Point p = roomPixel(200, 200);
+  EXPECT_TRUE(isWhite(image.at(p.x, p.y)));
+  EXPECT_NE(readFile(dir.file("self.svg")).find(": 0 differences, 100% of the area in identical leaves<"),
+            std::string::npos);
+  ASSERT_EQ(run({"draw", "--regions=off", first, second, "MAP01", "-o", dir.file("off.svg")}).exitStatus, 1);
+  image = renderSvg(dir.file("off.svg"), dir.file("off.png"));
+  p = roomPixel(200, 200);
+  EXPECT_TRUE(isDiffering(image.at(p.x, p.y)));
+  EXPECT_EQ(readFile(dir.file("off.svg")).find("identical leaves"), std::string::npos);
+  // A tree whose polygons cannot be made (its segs on a line whose end
+  // names no vertex) is drawn by subtrees, and standard error says why.
+  TestLevel broken = roomLevel(100, true);
+  std::vector<LineDef> lines(4);
+  for (uint16_t k = 0; k < 4; ++k) {
+    lines[k].start = k;
+    lines[k].end = k == 0 ? 99 : static_cast<uint16_t>((k + 1) % 4);
+    lines[k].sideDef[0] = 0;
+    lines[k].sideDef[1] = 0xFFFF;
+  }
+  broken.lineDefs = encodeDoomLines(lines);
+  const std::string third = write("in3.wad", {{"MAP01", broken}});
+  ProcessResult fallback = run({"draw", first, third, "MAP01", "-o", dir.file("fallback.svg")});
+  EXPECT_EQ(fallback.exitStatus, 1);
+  EXPECT_EQ(fallback.err, "varnek-tree: in3.wad: MAP01: leaves not compared: seg 0: linedef 0 is not a line of "
+                          "the level; the differing subtrees are drawn instead\n");
+  image = renderSvg(dir.file("fallback.svg"), dir.file("fallback.png"));
+  p = roomPixel(200, 200);
+  EXPECT_TRUE(isDiffering(image.at(p.x, p.y)));
+}
+
 TEST_F(TreeViews, DrawUsageAndTrouble) {
   struct Case {
     std::vector<std::string> arguments;
@@ -480,6 +537,7 @@ TEST_F(TreeViews, DrawUsageAndTrouble) {
       {{"draw", "a", "b", "c", "MAP01", "-o", "x.svg"}, "too many operands: draw takes SET [SET2] LEVEL"},
       {{"draw", "a", "map01-map03", "-o", "x.svg"}, "draw takes one LEVEL, not a range"},
       {{"draw", "--depth=0", "a", "MAP01", "-o", "x.svg"}, "invalid argument '0' for '--depth' (valid: 1 to 999999)"},
+      {{"draw", "--regions=no", "a", "b", "MAP01", "-o", "x.svg"}, "invalid argument 'no' for '--regions' (valid: on, off)"},
   };
   for (const Case& c : cases) {
     ProcessResult result = run(c.arguments);
@@ -524,7 +582,7 @@ TEST_F(TreeViews, DeepTreesThatDifferEverywhereAreDrawnCutShort) {
   }
   const std::string first = write("deep1.wad", {{"MAP01", TestLevel::withNodes(chain)}});
   const std::string second = write("deep2.wad", {{"MAP01", TestLevel::withNodes(forked)}});
-  ProcessResult drawn = run({"draw", first, second, "MAP01", "-o", dir.file("deep.svg")});
+  ProcessResult drawn = run({"draw", "--regions=off", first, second, "MAP01", "-o", dir.file("deep.svg")});
   ASSERT_EQ(drawn.exitStatus, 1) << drawn.err;
   ProcessResult xml = runProcess({"/usr/bin/xmllint", "--noout", dir.file("deep.svg")});
   EXPECT_EQ(xml.exitStatus, 0) << xml.err;
@@ -598,7 +656,8 @@ TEST(TreeViewsCorpus, FreedoomAgainstItsZdbspRebuildAndUdmfFromTextmap) {
   ASSERT_EQ(lines.size(), 2u) << diff.err;
   const size_t differences = lines[0]["differences"].size();
   ASSERT_GT(differences, 0u);
-  ProcessResult drawn = runProcess({VARNEK_TREE_BINARY, "draw", wad, rebuilt, "MAP01", "-o", dir.file("two.svg")});
+  ProcessResult drawn =
+      runProcess({VARNEK_TREE_BINARY, "draw", "--regions=off", wad, rebuilt, "MAP01", "-o", dir.file("two.svg")});
   ASSERT_EQ(drawn.exitStatus, 1) << drawn.err;
   const Image image = renderSvg(dir.file("two.svg"), dir.file("two.png"));
   const std::string svg = readFile(dir.file("two.svg"));

@@ -11,6 +11,7 @@
 #include "geometry/check.h"
 #include "geometry/leaf_polygons.h"
 #include "geometry/regions.h"
+#include "render/regions_report.h"
 #include "render/svg_picture.h"
 #include "render/tree_report.h"
 #include "varnek_tree/option_errors.h"
@@ -20,11 +21,12 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kDepth, kCheck, kHelp, kVersion };
+enum LongOnly : int { kTree = 256, kDepth, kRegions, kCheck, kHelp, kVersion };
 
 const option kOptions[] = {
     {"tree", required_argument, nullptr, kTree},
     {"depth", required_argument, nullptr, kDepth},
+    {"regions", optional_argument, nullptr, kRegions},
     {"check", no_argument, nullptr, kCheck},
     {"output", required_argument, nullptr, 'o'},
     {"help", no_argument, nullptr, kHelp},
@@ -180,6 +182,63 @@ bool writeFile(const std::string& path, const std::string& text, const Io& io) {
   return std::fclose(file) == 0 && written;
 }
 
+// Fills the regions of the subtrees where the trees part, as diff finds
+// them.
+void fillDifferingSubtrees(const tree::LevelResult& result, render::Picture* picture) {
+  std::string path;
+  size_t letters = 0;
+  for (const tree::Difference& difference : result.diff.differences) {
+    if (picture->differing.size() >= kMostRegions || letters >= kMostPathLetters) {
+      picture->partial = true;
+      continue;
+    }
+    tree::pathOf(result.diff, difference.step, &path);
+    letters += path.size() + 1;
+    childNumbers(result.sides[0].tree, &path);
+    geometry::Polygon region;
+    if (geometry::regionOfPath(result.sides[0].tree, picture->bounds, path, &region)) {
+      picture->differing.push_back(std::move(region));
+    }
+  }
+}
+
+// Fills the first build's leaves that have no identical leaf in the
+// second.  False, with a line in `err`, when either tree has no polygons.
+bool fillOtherLeaves(const OpenedSet (&sets)[2], tree::LevelResult* levelResult, render::Picture* picture,
+                     std::string* err) {
+  tree::LevelResult& result = *levelResult;
+  geometry::LeafPolygons polygons[2];
+  for (int i = 0; i < 2; ++i) {
+    geometry::LevelLines lines;
+    tree::Findings findings;  // the lines' warnings are told already
+    readSideLines(sets[i], result.level, &lines, &findings);
+    geometry::computeLeafPolygons(result.sides[i].tree, lines, &polygons[i]);
+  }
+  tree::compareRegions(result.sides[0].tree, polygons[0], result.sides[1].tree, polygons[1], &result.regions);
+  if (!result.regions.compared) {
+    for (int i = 0; i < 2; ++i) {
+      if (result.regions.trees[i].status == geometry::PolygonStatus::Ok) continue;
+      *err += std::string(kProgram) + ": ";
+      render::appendPrintable(result.sides[i].set, err);
+      *err += ": " + result.level + ": leaves not compared: ";
+      render::appendPrintable(result.regions.trees[i].problem, err);
+      *err += "; the differing subtrees are drawn instead\n";
+    }
+    return false;
+  }
+  std::vector<uint8_t> identical(polygons[0].leaves.size(), 0);
+  for (const tree::IdenticalPair& pair : result.regions.pairs) identical[pair.leaf1] = 1;
+  for (uint32_t s = 0; s < polygons[0].leaves.size(); ++s) {
+    if (identical[s] || polygons[0].leaves[s].empty()) continue;
+    geometry::Polygon corners;
+    geometry::leafCornersApprox(polygons[0], s, &corners);
+    picture->differing.push_back(std::move(corners));
+  }
+  picture->byLeaves = true;
+  picture->share = render::shareText(result.regions.identicalArea, result.regions.trees[0].area);
+  return true;
+}
+
 }  // namespace
 
 ParsedDraw parseDrawArguments(int argc, char** argv) {
@@ -200,6 +259,15 @@ ParsedDraw parseDrawArguments(int argc, char** argv) {
       case kDepth:
         if (!parseDepth(optarg, &options.depth)) {
           return usageError(std::string("invalid argument '") + optarg + "' for '--depth' (valid: 1 to 999999)");
+        }
+        break;
+      case kRegions:
+        if (optarg == nullptr || std::strcmp(optarg, "on") == 0) {
+          options.regions = true;
+        } else if (std::strcmp(optarg, "off") == 0) {
+          options.regions = false;
+        } else {
+          return usageError(std::string("invalid argument '") + optarg + "' for '--regions' (valid: on, off)");
         }
         break;
       case 'o': options.output = optarg; break;
@@ -283,21 +351,11 @@ int runDraw(const DrawOptions& options, const Io& io) {
     const tree::Tree& second = result.sides[1].tree;
     std::vector<uint8_t> marks[2] = {std::vector<uint8_t>(first.nodes.size(), 0),
                                      std::vector<uint8_t>(second.nodes.size(), 0)};
-    std::string path;
-    size_t letters = 0;
     for (const tree::Difference& difference : result.diff.differences) {
       if (!difference.a.isSubsector && difference.a.index < marks[0].size()) marks[0][difference.a.index] = 1;
       if (!difference.b.isSubsector && difference.b.index < marks[1].size()) marks[1][difference.b.index] = 1;
-      if (picture.differing.size() >= kMostRegions || letters >= kMostPathLetters) {
-        picture.partial = true;
-        continue;
-      }
-      tree::pathOf(result.diff, difference.step, &path);
-      letters += path.size() + 1;
-      childNumbers(first, &path);
-      geometry::Polygon region;
-      if (geometry::regionOfPath(first, picture.bounds, path, &region)) picture.differing.push_back(std::move(region));
     }
+    if (!options.regions || !fillOtherLeaves(sets, &result, &picture, &err)) fillDifferingSubtrees(result, &picture);
     addPartitions(geometry::walkRegions(first, picture.bounds, options.depth, &marks[0]),
                   render::PartitionLayer::First, render::PartitionLayer::Same, true, &picture);
     // The first build's partitions inside differing subtrees go on top of

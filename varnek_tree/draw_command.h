@@ -1,6 +1,8 @@
 // `varnek-tree draw SET [SET2] LEVEL -o FILE.svg`: the picture of a level
 // with its tree's partition lines (render/svg_picture.h); with two sets,
-// the subtrees where their trees differ filled, as `diff` finds them.
+// the first build's leaves that have no identical leaf in the second filled
+// (compare/level_regions.h), or with --regions=off the subtrees where their
+// trees differ, as `diff` finds them.
 #ifndef VARNEK_VARNEK_TREE_DRAW_COMMAND_H
 #define VARNEK_VARNEK_TREE_DRAW_COMMAND_H
 
@@ -17,6 +19,7 @@ namespace varnek::cli {
 struct DrawOptions {
   tree::TreeKind trees[2] = {tree::TreeKind::Normal, tree::TreeKind::Normal};
   uint32_t depth = UINT32_MAX;  // levels of the tree drawn from the root
+  bool regions = true;          // with two sets, fill the leaves that differ (--regions=off: the subtrees)
   std::string output;           // the SVG file; "-" for standard output
   bool check = false;           // outline the subsectors and nodes with findings (one set)
   std::vector<std::string> sets;  // one or two

@@ -19,7 +19,7 @@ std::vector<Build> makeBuilds() {
   std::vector<Build> builds;
   for (const char* iwad : {"freedoom1", "freedoom2"}) {
     for (const char* options : {"", "-X", "-z", "-Z", "-g", "-G", "-G -X", "-G -z", "-g -z", "-x",
-                                "-x -X", "-g -5"}) {
+                                "-x -X", "-g -5", "-p 17"}) {
       builds.push_back({iwad, *options ? std::string("zdbsp ") + options : "zdbsp"});
     }
     for (const char* options : {"", "-v1", "-v3", "-v5", "-n", "-v5 -n"}) {
