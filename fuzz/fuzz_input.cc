@@ -82,4 +82,14 @@ void putLevelHead(std::vector<uint8_t>& out, const tree::LevelData& level) {
   }
 }
 
+void readLevelInput(InputReader& input, tree::LevelData* level) {
+  level->name = "MAP01";
+  level->udmf = (input.u8() & 1) != 0;
+  readLevelHead(input, level);
+  for (tree::LumpData* lump : {&level->segs, &level->ssectors, &level->nodes, &level->znodes, &level->glVert,
+                               &level->glSegs, &level->glSsect, &level->glNodes}) {
+    input.chunk(lump);
+  }
+}
+
 }  // namespace varnek::fuzz

@@ -45,6 +45,11 @@ class InputReader {
 /// The line count and the own vertices, as laid out above.
 void readLevelHead(InputReader& input, tree::LevelData* level);
 
+/// The level target's input after its pick byte: a flags byte (bit 0: a
+/// UDMF level), the level head, then SEGS, SSECTORS, NODES, ZNODES,
+/// GL_VERT, GL_SEGS, GL_SSECT and GL_NODES as chunks, into `level` (named MAP01).
+void readLevelInput(InputReader& input, tree::LevelData* level);
+
 /// The writers of the same framing, for the seeds.
 void putChunk(std::vector<uint8_t>& out, const tree::LumpData& lump);
 void putLevelHead(std::vector<uint8_t>& out, const tree::LevelData& level);

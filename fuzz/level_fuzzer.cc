@@ -50,13 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputReader input(ByteSpan(data, size));
   const uint8_t pick = input.u8();
   tree::LevelData level;
-  level.name = "MAP01";
-  level.udmf = (input.u8() & 1) != 0;
-  fuzz::readLevelHead(input, &level);
-  for (tree::LumpData* lump : {&level.segs, &level.ssectors, &level.nodes, &level.znodes,
-                               &level.glVert, &level.glSegs, &level.glSsect, &level.glNodes}) {
-    input.chunk(lump);
-  }
+  fuzz::readLevelInput(input, &level);
 
   const tree::LoadedTree normal = tree::loadTree(level, tree::TreeKind::Normal);
   checkLoaded(normal, level, false, pick);

@@ -115,6 +115,8 @@ void findCrossings(CheckLevel* level) {
       const CheckLevel::Line& p = level->lines[spans[i].line];
       const CheckLevel::Line& q = level->lines[spans[j].line];
       if (!linesCross(p.a, p.b, q.a, q.b)) continue;
+      ++level->crossingPairs;
+      if (level->crossings.size() >= kMostCrossings) continue;
       const uint32_t first = std::min(spans[i].line, spans[j].line), second = std::max(spans[i].line, spans[j].line);
       level->crossings.push_back(crossingOf(first, second, level->lines[first], level->lines[second]));
     }
@@ -266,6 +268,18 @@ class Checker {
   }
 
  private:
+  // Takes `work` steps off the budget; false, the check marked cut short,
+  // when they are not left.
+  bool spend(uint64_t work) {
+    if (work > budget_) {
+      budget_ = 0;
+      check_->complete = false;
+      return false;
+    }
+    budget_ -= work;
+    return true;
+  }
+
   void add(CheckFinding finding) {
     const size_t rule = static_cast<size_t>(finding.rule);
     if (check_->ruleCounts[rule]++ < kMostFindingsPerRule) check_->findings.push_back(finding);
@@ -359,9 +373,13 @@ class Checker {
 
   // Each seg end against every partition above its subsector.
   void checkWrongSide() {
+    // A chain of nodes puts a subsector below thousands of partitions.
     for (uint32_t s = 0; s < tree_.subsectors.size(); ++s) {
       if (!shape_.subsectorReached[s]) continue;
       const auto [first, end] = segsOf(tree_, s);
+      uint32_t depth = 0;
+      for (Parent up = shape_.subsectorParent[s]; up.node != kNoIndex; up = shape_.nodeParent[up.node]) ++depth;
+      if (!spend(uint64_t{depth} * (end - first + 1))) return;
       for (uint64_t g = first; g < end; ++g) {
         bool any = false;
         Amount worst;
@@ -497,7 +515,9 @@ class Checker {
       inside.x = c[0].x * c[1].den * c[2].den + c[1].x * c[0].den * c[2].den + c[2].x * c[0].den * c[1].den;
       inside.y = c[0].y * c[1].den * c[2].den + c[1].y * c[0].den * c[2].den + c[2].y * c[0].den * c[1].den;
       inside.den = 3 * c[0].den * c[1].den * c[2].den;
-      const uint32_t holds = sectorAt(level_.sectors, inside);
+      uint64_t work = 0;
+      const uint32_t holds = sectorAt(level_.sectors, inside, nullptr, &work);
+      if (!spend(work)) return;
       if (holds == faces) continue;
       CheckFinding finding;
       finding.rule = CheckRule::OtherSector;
@@ -707,7 +727,7 @@ class Checker {
     return false;
   }
 
-  void tagMapFault(CheckFinding* finding) const {
+  void tagMapFault(CheckFinding* finding) {
     const uint32_t s = finding->subsector;
     if (s == kNoIndex || s >= tree_.subsectors.size()) return;
     const auto [first, end] = segsOf(tree_, s);
@@ -722,7 +742,10 @@ class Checker {
         return;
       }
     }
+    uint64_t depth = 0;
+    for (Parent up = shape_.subsectorParent[s]; up.node != kNoIndex && spend(1); up = shape_.nodeParent[up.node]) ++depth;
     for (const CheckLevel::Crossing& crossing : level_.crossings) {
+      if (!check_->complete || !spend(depth + (end - first))) return;
       if (!inRegion(s, crossing) && !segOnLine(first, end, crossing.lines[0]) &&
           !segOnLine(first, end, crossing.lines[1])) {
         continue;
@@ -758,6 +781,7 @@ class Checker {
   TreeCheck* check_;
   const int64_t h_;
   Shape shape_;
+  uint64_t budget_ = kCheckBudget;
 };
 
 }  // namespace
@@ -810,6 +834,11 @@ uint64_t TreeCheck::total() const {
 
 void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level, bool mapFaults) {
   *level = CheckLevel{};
+  // As many lines as the level names, up to the last that it holds: a
+  // count is the caller's, the lines are bytes read.
+  uint32_t held = 0;
+  for (const tree::GeometryLine& line : geometry.lines) held = std::max(held, line.lineDef + 1);
+  lineCount = std::min(lineCount, held);
   level->lines.resize(lineCount);
   for (const tree::GeometryLine& line : geometry.lines) {
     if (line.lineDef >= lineCount || line.v1 >= geometry.vertices.size() || line.v2 >= geometry.vertices.size()) continue;

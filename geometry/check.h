@@ -115,7 +115,8 @@ struct CheckLevel {
     bool overlap = false;
     tree::TreeVertex at;  // for an overlap
   };
-  std::vector<Crossing> crossings;
+  std::vector<Crossing> crossings;  // the first kMostCrossings found
+  uint64_t crossingPairs = 0;       // all found
   bool crossingsComplete = true;  // false when the pair budget ran out
   // Per line: the first crossing it takes part in (index into crossings),
   // or kNoIndex.
@@ -132,6 +133,13 @@ struct CheckLevel {
 /// Pairs of lines tested for crossings at most, per level: beyond it the
 /// crossings found are kept and crossingsComplete is false.
 inline constexpr uint64_t kCrossingBudget = uint64_t{1} << 25;
+/// Crossings kept for naming at findings; the count goes on.
+inline constexpr size_t kMostCrossings = 4096;
+/// Steps of the rules' work per tree at most (partition tests, lines a ray
+/// meets, crossings tested at findings): real trees take a few million,
+/// a hostile chain of 32767 nodes over 65535 segs would take billions.
+/// Beyond it the check stops, marked incomplete.
+inline constexpr uint64_t kCheckBudget = uint64_t{1} << 27;
 
 /// Builds the check's view of `geometry`; `lineCount` is the level's
 /// LINEDEFS record count (or TEXTMAP line count), which seg references
@@ -150,6 +158,7 @@ struct TreeCheck {
   CheckCounts counted;
   bool polygonRules = false;  // the rules that need the leaf polygons were run
   std::string polygonProblem;  // why not, when they were asked for
+  bool complete = true;        // false: cut short at kCheckBudget
   uint64_t total() const;
 };
 

@@ -72,7 +72,7 @@ void buildSectorFinder(const std::vector<SectorLine>& lines, SectorFinder* finde
   }
 }
 
-uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t* found) {
+uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t* found, uint64_t* work) {
   if (found != nullptr) *found = kNoIndex;
   const size_t bands = finder.bandStart.size() - 1;
   if (bands == 0 || finder.bandLines.empty()) return kNoIndex;
@@ -103,22 +103,37 @@ uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t*
     if (band >= Wide(bands)) return kNoIndex;
     at = static_cast<size_t>(band.convert_to<uint64_t>());
   }
+  if (work != nullptr) *work += finder.bandStart[at + 1] - finder.bandStart[at];
   auto upwards = [&](const SectorLine& line, const tree::TreeVertex** l, const tree::TreeVertex** u) {
     *l = line.a.y < line.b.y ? &line.a : &line.b;
     *u = line.a.y < line.b.y ? &line.b : &line.a;
   };
+  // Where the ray meets a line, in doubles: false when the point's y lies
+  // surely outside the line's; `surely` when it lies surely inside it.
+  struct Meeting {
+    double x, margin;
+    bool surely;
+  };
+  auto meetingOf = [&](uint32_t number, Meeting* meeting) {
+    const tree::TreeVertex *l, *u;
+    upwards(finder.lines[number], &l, &u);
+    const double ly = l->y / kRaw, uy = u->y / kRaw, dx = (u->x - double(l->x)) / kRaw, dy = uy - ly;
+    if (approx.y < ly - kMargin || approx.y > uy + kMargin) return false;
+    meeting->margin = kMargin * (1 + std::fabs(dx / dy));
+    meeting->x = l->x / kRaw + (approx.y - ly) * dx / dy;
+    meeting->surely = approx.y >= ly + kMargin && approx.y <= uy - kMargin;
+    return true;
+  };
   double bound = 0;
   bool bounded = false;
   for (uint32_t k = finder.bandStart[at]; k < finder.bandStart[at + 1]; ++k) {
-    const tree::TreeVertex *l, *u;
-    upwards(finder.lines[finder.bandLines[k]], &l, &u);
-    const double ly = l->y / kRaw, uy = u->y / kRaw, dx = (u->x - double(l->x)) / kRaw, dy = uy - ly;
-    const double margin = kMargin * (1 + std::fabs(dx / dy));
-    if (approx.y < ly - kMargin || approx.y > uy + kMargin) continue;
-    const double meet = l->x / kRaw + (approx.y - ly) * dx / dy;
+    Meeting meeting;
     // Only a line the ray surely meets bounds how far the first one lies.
-    if (approx.y < ly + kMargin || approx.y > uy - kMargin || meet < approx.x + margin) continue;
-    if (!bounded || meet + margin < bound) bound = meet + margin;
+    if (!meetingOf(finder.bandLines[k], &meeting) || !meeting.surely ||
+        meeting.x < approx.x + meeting.margin) {
+      continue;
+    }
+    if (!bounded || meeting.x + meeting.margin < bound) bound = meeting.x + meeting.margin;
     bounded = true;
   }
 
@@ -128,15 +143,11 @@ uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t*
   left.clear();
   bool sure = false;
   for (uint32_t k = finder.bandStart[at]; k < finder.bandStart[at + 1]; ++k) {
-    const tree::TreeVertex *l, *u;
-    upwards(finder.lines[finder.bandLines[k]], &l, &u);
-    const double ly = l->y / kRaw, uy = u->y / kRaw, adx = (u->x - double(l->x)) / kRaw, ady = uy - ly;
-    const double margin = kMargin * (1 + std::fabs(adx / ady));
-    if (approx.y < ly - kMargin || approx.y > uy + kMargin) continue;
-    const double meet = l->x / kRaw + (approx.y - ly) * adx / ady;
-    if (meet < approx.x - margin || (bounded && meet - margin > bound)) continue;
+    Meeting meeting;
+    if (!meetingOf(finder.bandLines[k], &meeting)) continue;
+    if (meeting.x < approx.x - meeting.margin || (bounded && meeting.x - meeting.margin > bound)) continue;
     left.push_back(finder.bandLines[k]);
-    sure = approx.y >= ly + kMargin && approx.y <= uy - kMargin && meet >= approx.x + margin;
+    sure = meeting.surely && meeting.x >= approx.x + meeting.margin;
   }
   if (left.empty()) return kNoIndex;
   if (left.size() == 1 && sure) {

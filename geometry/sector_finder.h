@@ -46,7 +46,9 @@ void buildSectorFinder(const std::vector<SectorLine>& lines, SectorFinder* finde
 /// names no sector.  `line`, when not null, receives the line met (or kNoIndex).
 /// The point's coordinates must stay below 2^231 and its denominator below
 /// 2^200 in magnitude.
-uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t* line = nullptr);
+/// `work`, when not null, has the number of lines looked at added.
+uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t* line = nullptr,
+                  uint64_t* work = nullptr);
 
 }  // namespace varnek::geometry
 

@@ -221,11 +221,17 @@ void writeCheckText(const CheckedTree& checked, const TextStyle& style, OutBuffe
   }
   text += countedText(checked.check.counted);
   if (checked.crossings != 0 || checked.unclosedSectors != 0 || !checked.crossingsComplete) {
-    text += "  map: " + std::to_string(checked.crossings) + " pairs of crossing linedefs" +
+    text += "  map: " + std::to_string(checked.crossings) +
+            (checked.crossings == 1 ? " pair of crossing linedefs" : " pairs of crossing linedefs") +
             (checked.crossingsComplete ? "" : " (not all tested)") + ", " + std::to_string(checked.unclosedSectors) +
-            " sectors not closed\n";
+            (checked.unclosedSectors == 1 ? " sector not closed\n" : " sectors not closed\n");
   }
-  if (!checked.check.polygonRules) text += "  not run: other-sector, empty-subsector, coverage (no leaf polygons)\n";
+  if (!checked.check.polygonRules) {
+    text += "  not run: other-sector, empty-subsector, coverage (" +
+            (checked.check.polygonProblem.empty() ? std::string("no leaf polygons") : checked.check.polygonProblem) +
+            ")\n";
+  }
+  if (!checked.check.complete) text += "  cut short: the tree is too large to check whole\n";
   mayFlush(out);
 }
 
@@ -261,7 +267,9 @@ void writeCheckJson(const CheckedTree& checked, OutBuffer* out) {
   const bool ok = checked.status == tree::SideStatus::Ok;
   result["format"] = ok ? Json(tree::formatName(checked.format)) : Json(nullptr);
   if (!ok) {
-    for (const char* key : {"findings", "more", "rules", "counted", "polygonRules", "map"}) result[key] = nullptr;
+    for (const char* key : {"findings", "more", "rules", "counted", "polygonRules", "complete", "map"}) {
+      result[key] = nullptr;
+    }
   } else {
     const geometry::TreeCheck& check = checked.check;
     Json findings = Json::array();
@@ -283,6 +291,7 @@ void writeCheckJson(const CheckedTree& checked, OutBuffer* out) {
     countedJson["largestOutOfBox"] = counted.leavesKnown ? amountJson(counted.largestOutOfBox) : Json(nullptr);
     result["counted"] = std::move(countedJson);
     result["polygonRules"] = check.polygonRules;
+    result["complete"] = check.complete;
     result["map"] = {{"crossings", checked.crossings},
                      {"crossingsComplete", checked.crossingsComplete},
                      {"unclosedSectors", checked.unclosedSectors}};

@@ -24,7 +24,7 @@
 //    "rules": {"box-too-small": 0, ... every rule: its findings},
 //    "counted": {"segsOffLineDef": 2, "largestOffLineDef": 0.9999847,
 //                "leavesOutOfBox": null, "largestOutOfBox": null},
-//    "polygonRules": false,
+//    "polygonRules": true, "complete": true,
 //    "map": {"crossings": 0, "crossingsComplete": true, "unclosedSectors": 0}}
 //   with "pair": N first in a run of --pairs, and every key after "format"
 //   null unless the status is "ok";

@@ -58,17 +58,17 @@ struct Picture {
   std::string level;
   std::vector<std::string> sets;  // one or two display names
   uint64_t differences = 0;       // with two sets
+  // With two sets, compared by their leaves: `differing` holds the first
+  // build's leaves that have no identical leaf in the second, and `share`
+  // the part of its area in identical leaves ("41.27%").
+  bool byLeaves = false;
+  std::string share;
   // With --check: outlines of the subsectors and boxes of the nodes with
   // findings, and how many of each there are.
   bool check = false;
   std::vector<geometry::Polygon> flaggedLeaves;
   std::vector<geometry::Polygon> flaggedBoxes;
   uint64_t flaggedSubsectors = 0, flaggedNodes = 0, findings = 0;
-  // With two sets, compared by their leaves: `differing` holds the first
-  // build's leaves that have no identical leaf in the second, and `share`
-  // the part of its area in identical leaves ("41.27%").
-  bool byLeaves = false;
-  std::string share;
   bool partial = false;  // partitions or differing regions left out for a hostile tree's size
 };
 

@@ -75,24 +75,10 @@ ParsedCheck parseCheckArguments(int argc, char** argv) {
         }
         break;
       case kFormat:
-        if (std::strcmp(optarg, "text") == 0) {
-          options.format = ReportFormat::Text;
-        } else if (std::strcmp(optarg, "json") == 0) {
-          options.format = ReportFormat::Json;
-        } else {
-          return invalidArgument(optarg, kFormat, "text, json");
-        }
+        if (!parseReportFormat(optarg, &options.format)) return invalidArgument(optarg, kFormat, "text, json");
         break;
       case kColor:
-        if (optarg == nullptr || std::strcmp(optarg, "always") == 0) {
-          options.color = ColorMode::Always;
-        } else if (std::strcmp(optarg, "auto") == 0) {
-          options.color = ColorMode::Auto;
-        } else if (std::strcmp(optarg, "never") == 0) {
-          options.color = ColorMode::Never;
-        } else {
-          return invalidArgument(optarg, kColor, "auto, always, never");
-        }
+        if (!parseColorMode(optarg, &options.color)) return invalidArgument(optarg, kColor, "auto, always, never");
         break;
       case 'q': options.quiet = true; break;
       case 'j':
@@ -190,7 +176,7 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
       lines = true;
     }
     geometry::checkTree(read.tree, checked.kind == tree::TreeKind::Gl, level, &checked.check);
-    checked.crossings = level.crossings.size();
+    checked.crossings = level.crossingPairs;
     checked.crossingsComplete = level.crossingsComplete;
     checked.unclosedSectors = level.unclosedSectors;
   }

@@ -22,13 +22,13 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kDepth, kCheck, kRegions, kHelp, kVersion };
+enum LongOnly : int { kTree = 256, kDepth, kRegions, kCheck, kHelp, kVersion };
 
 const option kOptions[] = {
     {"tree", required_argument, nullptr, kTree},
     {"depth", required_argument, nullptr, kDepth},
-    {"check", no_argument, nullptr, kCheck},
     {"regions", optional_argument, nullptr, kRegions},
+    {"check", no_argument, nullptr, kCheck},
     {"output", required_argument, nullptr, 'o'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},

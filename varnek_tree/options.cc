@@ -47,6 +47,30 @@ bool parseTreeKinds(std::string_view text, tree::TreeKind (&trees)[2]) {
   return treeKind(text.substr(0, comma), &trees[0]) && treeKind(text.substr(comma + 1), &trees[1]);
 }
 
+bool parseReportFormat(const char* text, ReportFormat* format) {
+  if (std::strcmp(text, "text") == 0) {
+    *format = ReportFormat::Text;
+  } else if (std::strcmp(text, "json") == 0) {
+    *format = ReportFormat::Json;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool parseColorMode(const char* text, ColorMode* mode) {
+  if (text == nullptr || std::strcmp(text, "always") == 0) {
+    *mode = ColorMode::Always;
+  } else if (std::strcmp(text, "auto") == 0) {
+    *mode = ColorMode::Auto;
+  } else if (std::strcmp(text, "never") == 0) {
+    *mode = ColorMode::Never;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool parseJobs(std::string_view text, unsigned* jobs) {
   if (text.empty() || text.size() > 3) return false;
   unsigned value = 0;
@@ -91,24 +115,10 @@ ParsedDiff parseDiffArguments(int argc, char** argv) {
         }
         break;
       case kFormat:
-        if (std::strcmp(optarg, "text") == 0) {
-          options.format = ReportFormat::Text;
-        } else if (std::strcmp(optarg, "json") == 0) {
-          options.format = ReportFormat::Json;
-        } else {
-          return invalidArgument(optarg, kFormat, "text, json");
-        }
+        if (!parseReportFormat(optarg, &options.format)) return invalidArgument(optarg, kFormat, "text, json");
         break;
       case kColor:
-        if (optarg == nullptr || std::strcmp(optarg, "always") == 0) {
-          options.color = ColorMode::Always;
-        } else if (std::strcmp(optarg, "auto") == 0) {
-          options.color = ColorMode::Auto;
-        } else if (std::strcmp(optarg, "never") == 0) {
-          options.color = ColorMode::Never;
-        } else {
-          return invalidArgument(optarg, kColor, "auto, always, never");
-        }
+        if (!parseColorMode(optarg, &options.color)) return invalidArgument(optarg, kColor, "auto, always, never");
         break;
       case 'q': options.quiet = true; break;
       case 'j':

@@ -40,6 +40,12 @@ struct ParsedDiff {
 /// anything else.
 bool parseTreeKinds(std::string_view text, tree::TreeKind (&trees)[2]);
 
+/// A --format value of diff and check: "text" or "json"; false for anything else.
+bool parseReportFormat(const char* text, ReportFormat* format);
+
+/// A --color value: none (always), "always", "auto" or "never"; false for anything else.
+bool parseColorMode(const char* text, ColorMode* mode);
+
 /// A --jobs value: a decimal from 1 to 256.
 bool parseJobs(std::string_view text, unsigned* jobs);
 

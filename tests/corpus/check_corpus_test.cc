@@ -321,6 +321,28 @@ TEST(CheckCorpus, SplitVertexMovedOffItsLineIsFoundPastTheAllowanceOnly) {
   EXPECT_EQ(after.counted.segsOffLineDef, before.counted.segsOffLineDef - 1);
 }
 
+TEST(CheckCorpus, SplitVertexMovedTwoUnitsOffItsLineIsFoundWithThatAmount) {
+  VARNEK_REQUIRE_CORPUS();
+  Checked checked;
+  ASSERT_TRUE(load("zdbsp", tree::TreeKind::Normal, tree::TreeFormat::Vanilla, "MAP01", &checked));
+  tree::Tree& tree = checked.tree;
+  // A seg on a linedef along the y axis that ends at a split vertex (no end of its linedef).
+  for (uint32_t g = 0; g < tree.segs.size(); ++g) {
+    tree::TreeSeg& seg = tree.segs[g];
+    const geometry::CheckLevel::Line& line = checked.level.lines[seg.lineDef];
+    const tree::TreeVertex end = tree.vertices[seg.v2];
+    if (line.a.x != line.b.x || end.x != line.a.x || (end.y == line.a.y || end.y == line.b.y)) continue;
+    tree.vertices.push_back(tree::TreeVertex{end.x + 2 * static_cast<int32_t>(kUnit), end.y});
+    seg.v2 = static_cast<uint32_t>(tree.vertices.size() - 1);
+    const std::vector<CheckFinding> found = ofRule(run(checked, false), CheckRule::OffLineDef);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].seg, g);
+    EXPECT_TRUE(amountIs(found[0], geometry::Amount{2, 1}));
+    return;
+  }
+  FAIL() << "no seg ending at a split vertex of a vertical linedef";
+}
+
 TEST(CheckCorpus, OpenedGlLoopIsFoundAtTheSegWhereItOpens) {
   VARNEK_REQUIRE_CORPUS();
   Checked checked;
