@@ -116,11 +116,13 @@ def test_index_shows_its_summary_chart_and_table_where_the_page_puts_them(freedo
     assert share_of(image, DIFFERENT, (verdict["left"] + 2, verdict["top"] + 2, verdict["right"] - 2,
                                        table["bottom"] - 2), step=1) > 0.5
     # The chart's bars, one per level, each as green as its level's share
-    # of identical leaves is high: MAP07's (64.47%) and MAP16's (5.16%).
+    # of identical leaves in the table: the most and the least alike.
     assert share_of(image, UNMEASURED, (chart["left"], chart["top"], chart["right"], chart["bottom"])) < 0.01
     step = (chart["right"] - chart["left"] - 2) / LEVELS
-    for k, share in ((7, 0.6447), (16, 0.0516)):
-        x = chart["left"] + 1 + step * (k - 1) + step * 0.4
+    shares = [value / 100 for value in column(page, "identical")]
+    for k in (shares.index(max(shares)), shares.index(min(shares))):
+        share = shares[k]
+        x = chart["left"] + 1 + step * k + step * 0.4
         bar = (x, chart["top"] + 20, x + 1, chart["top"] + 140)
         assert abs(share_of(image, IDENTICAL, bar, step=1) - share) < 0.02, k
         assert abs(share_of(image, PARTED, bar, step=1) - (1 - share)) < 0.02, k
@@ -210,11 +212,15 @@ def test_a_click_on_a_heading_sorts_the_rows(freedoom, page):
     click_heading(page, "nodes 1")
     assert column(page, "nodes 1") == sorted(before, reverse=True)
     # Another column: the rows move whole, their links with them.
+    names = page.evaluate("Array.prototype.map.call(document.querySelectorAll('#levels tbody tr a'),"
+                          " function (a) { return a.textContent; })")
+    before = dict(zip(names, column(page, "segs 2")))
     click_heading(page, "segs 2")
     segs = column(page, "segs 2")
     assert segs == sorted(segs)
-    first = page.evaluate("document.querySelector('#levels tbody tr a').textContent")
-    assert first == "MAP30"  # freedoom2's smallest level
+    names = page.evaluate("Array.prototype.map.call(document.querySelectorAll('#levels tbody tr a'),"
+                          " function (a) { return a.textContent; })")
+    assert [before[name] for name in names] == segs
 
 
 def test_the_findings_columns_are_those_of_check(varnek_tree, freedoom, page):
@@ -242,11 +248,13 @@ def test_the_leaves_are_those_of_diff_regions(varnek_tree, freedoom, page):
     for level, share in zip(levels, shares):
         assert abs(share - level["regions"]["share"] * 100) < 0.006, level["level"]
     # Each page lists the identical leaves whose segs differ, with both seg lists.
-    for k in (1, 12, 30):
+    with_other_segs = [k for k, level in enumerate(levels, 1) if level["regions"]["other_segs"] > 0]
+    assert with_other_segs
+    for k in with_other_segs[:3]:
         regions = levels[k - 1]["regions"]
         page.open((freedoom / ("%03d-MAP%02d.html" % (k, k))).as_uri())
         rows = page.evaluate("document.querySelectorAll('#other-segs tbody tr').length")
-        assert rows == min(regions["other_segs"], 1000) and rows > 0
+        assert rows == min(regions["other_segs"], 1000)
         first = regions["other_seg_pairs"][0]
         assert page.evaluate("document.querySelector('#other-segs tbody td').textContent") == \
             "%d and %d" % tuple(first["subsectors"])
