@@ -151,6 +151,9 @@ done
 # varnek-tree diff against cat, in a table of its own (bench/tree_bench.sh).
 "$here/tree_bench.sh" "$(dirname "$varnek")"
 
+# varnek-tree check against stats of freedoom2's zdbsp build (bench/check_bench.sh).
+"$here/check_bench.sh" "$(dirname "$varnek")"
+
 # varnek-tree diff over one and four threads on the nodes case
 # (bench/tree_jobs_bench.sh), on every processor even when this script is
 # pinned to one: four threads on one core would time nothing of use.

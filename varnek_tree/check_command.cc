@@ -42,8 +42,7 @@ ParsedCheck usageError(std::string message) {
 }
 
 ParsedCheck invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
-                    "' (valid: " + valid + ")");
+  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
 }
 
 // --tree for check: one kind, or both, each once.
@@ -297,12 +296,7 @@ int runCheck(const CheckOptions& options, const Io& io) {
       render::writeCheckSummaryText(run.summary, run.style, &run.out);
     }
   }
-  render::flushAll(&run.out);
-  clearProgress(&run.progress);
-  if (run.report.failed) {
-    writeErr(io, std::string(kProgram) + ": write error on standard output\n");
-    return 2;
-  }
+  if (!finishReport(&run.out, run.report)) return 2;
   if (run.trouble || run.summary.trouble != 0) return 2;
   return run.summary.findings != 0 ? 1 : 0;
 }

@@ -249,12 +249,7 @@ int runDiff(const DiffOptions& options, const Io& io) {
       render::writeSummaryText(run.summary, run.style, &run.out);
     }
   }
-  render::flushAll(&run.out);
-  clearProgress(&run.progress);
-  if (run.report.failed) {
-    writeErr(io, std::string(kProgram) + ": write error on standard output\n");
-    return 2;
-  }
+  if (!finishReport(&run.out, run.report)) return 2;
   if (run.trouble || run.summary.trouble != 0) return 2;
   return run.summary.different != 0 ? 1 : 0;
 }

@@ -36,4 +36,9 @@ std::string optionErrorMessage(const option* options, int result, int argc, char
   return std::string("option '--") + entry->name + "' requires an argument";
 }
 
+std::string invalidArgumentMessage(const option* options, const char* value, int option, const char* valid) {
+  return std::string("invalid argument '") + value + "' for '--" + longOptionName(options, option) + "' (valid: " +
+         valid + ")";
+}
+
 }  // namespace varnek::cli

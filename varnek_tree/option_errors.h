@@ -22,6 +22,10 @@ const char* longOptionName(const option* options, int value);
 /// 'x'".
 std::string optionErrorMessage(const option* options, int result, int argc, char** argv);
 
+/// "invalid argument 'VALUE' for '--NAME' (valid: VALID)", NAME the long
+/// name of the option whose value is `option` in `options`.
+std::string invalidArgumentMessage(const option* options, const char* value, int option, const char* valid);
+
 }  // namespace varnek::cli
 
 #endif

@@ -93,8 +93,7 @@ ParsedDiff usageError(std::string message) {
 }
 
 ParsedDiff invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
-                    "' (valid: " + valid + ")");
+  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
 }
 
 }  // namespace

@@ -9,4 +9,12 @@ void flushToReport(void* stream, const char* data, size_t size) {
   if (!report->io->out(report->io->outContext, data, size)) report->failed = true;
 }
 
+bool finishReport(render::OutBuffer* out, const ReportStream& report) {
+  render::flushAll(out);
+  clearProgress(report.progress);
+  if (!report.failed) return true;
+  writeErr(*report.io, "varnek-tree: write error on standard output\n");
+  return false;
+}
+
 }  // namespace varnek::cli

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "render/out_buffer.h"
 #include "varnek_tree/io.h"
 #include "varnek_tree/progress_bar.h"
 
@@ -18,6 +19,12 @@ struct ReportStream {
 
 /// The flush function of an OutBuffer whose context is a ReportStream.
 void flushToReport(void* stream, const char* data, size_t size);
+
+/// Ends a verb's report: hands the rest of `out` (whose context is
+/// `report`) over and clears the progress bar.  False, with the line
+/// "varnek-tree: write error on standard output" on standard error, when a
+/// write of the report failed.
+bool finishReport(render::OutBuffer* out, const ReportStream& report);
 
 }  // namespace varnek::cli
 

@@ -41,8 +41,7 @@ ParsedStats usageError(std::string message) {
 }
 
 ParsedStats invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
-                    "' (valid: " + valid + ")");
+  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
 }
 
 struct Slot {
@@ -338,12 +337,7 @@ int runStats(const StatsOptions& options, const Io& io) {
   for (size_t first = 0; first < batches.size(); first += kBatchesAtOnce) {
     measureChunk(batches, first, std::min(kBatchesAtOnce, batches.size() - first), &run);
   }
-  render::flushAll(&run.out);
-  clearProgress(&run.progress);
-  if (run.report.failed) {
-    writeErr(io, std::string(kProgram) + ": write error on standard output\n");
-    return 2;
-  }
+  if (!finishReport(&run.out, run.report)) return 2;
   return run.trouble ? 2 : 0;
 }
 
