@@ -52,8 +52,7 @@ ParsedReport usageError(std::string message) {
 }
 
 ParsedReport invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(std::string("invalid argument '") + value + "' for '--" + longOptionName(kOptions, option) +
-                    "' (valid: " + valid + ")");
+  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
 }
 
 }  // namespace
