@@ -154,6 +154,15 @@ done
 # varnek-tree check against stats of freedoom2's zdbsp build (bench/check_bench.sh).
 "$here/check_bench.sh" "$(dirname "$varnek")"
 
+# varnek-tree report of freedoom2's zdbsp build against its glbsp build,
+# beside the commands it stands for (bench/report_bench.sh); its threads on
+# every processor, as below.
+if command -v taskset > /dev/null; then
+  taskset -c "0-$(($(nproc --all) - 1))" "$here/report_bench.sh" "$(dirname "$varnek")"
+else
+  "$here/report_bench.sh" "$(dirname "$varnek")"
+fi
+
 # varnek-tree diff over one and four threads on the nodes case
 # (bench/tree_jobs_bench.sh), on every processor even when this script is
 # pinned to one: four threads on one core would time nothing of use.
