@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "bench/node_trees.h"
-#include "compare/compare_level.h"
+#include "driver/compare_level.h"
 #include "compare/normalize.h"
 #include "compare/tree_compare.h"
+#include "render/classic_report.h"
 #include "level/level.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"

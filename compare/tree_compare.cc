@@ -7,7 +7,6 @@
 
 #include "compare/depth_first_rank.h"
 #include "compare/normalize.h"
-#include "render/classic_report.h"
 
 namespace varnek {
 
@@ -357,11 +356,6 @@ int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vecto
   }
   sortDepthFirst(work);
   return handOn(nodes1, nodes2, work, sink);
-}
-
-int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
-                        int32_t a, int32_t b, Output& output) {
-  return walkClassicDifferences(nodes1, nodes2, a, b, classicReportSink(output));
 }
 
 }  // namespace varnek

@@ -18,6 +18,7 @@
 #include "common/bytes.h"
 #include "common/output.h"
 #include "compare/tree_compare.h"
+#include "render/classic_report.h"
 #include "level/level.h"
 #include "testing/capture.h"
 #include "testing/reference_walk.h"

@@ -121,4 +121,9 @@ void renderClassicNearMiss(const NearMiss& nearMiss, Output& output) {
 
 ClassicDifferenceSink classicReportSink(Output& output) { return {&output, &take}; }
 
+int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
+                        int32_t a, int32_t b, Output& output) {
+  return walkClassicDifferences(nodes1, nodes2, a, b, classicReportSink(output));
+}
+
 }  // namespace varnek

@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "common/output.h"
-#include "compare/compare_level.h"
+#include "driver/compare_level.h"
 #include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"

@@ -1,4 +1,4 @@
-#include "compare/compare_level.h"
+#include "driver/compare_level.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "compare/compare_level.h"
+#include "driver/compare_level.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ std::unique_ptr<Level> loadFrom(WadStack& stack, const char* name, Output& outpu
 
 }  // namespace
 
-int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Output& output,
+int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, ConsoleOutput& output,
                      CompareStorage* storage) {
   output.print(Stream::Console, "\r  %-*.*s: ", 8, 8, name);
   output.saveStatusPosition();
