@@ -78,7 +78,7 @@ constexpr int64_t kLargest = 1 << 15;
 void BM_LevelLoad(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
   DiscardingOutput sink;
-  WadFile wad(inputs.first, sink.output);
+  WadFile wad(inputs.first);
   for (auto _ : state) {
     Level level(&wad, "MAP01", sink.output);
     benchmark::DoNotOptimize(level.nodes.data());
@@ -90,7 +90,7 @@ BENCHMARK(BM_LevelLoad)->RangeMultiplier(2)->Range(kSmallest, kLargest);
 void BM_Validate(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
   DiscardingOutput sink;
-  WadFile wad(inputs.first, sink.output);
+  WadFile wad(inputs.first);
   Level level(&wad, "MAP01", sink.output);
   for (auto _ : state) {
     if (!level.isValid(sink.output)) state.SkipWithError("the level is not valid");
@@ -153,15 +153,15 @@ BENCHMARK(BM_Walk)->ArgsProduct({benchmark::CreateRange(kSmallest, kLargest, 2),
 
 void BM_CompareLevel(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
-  DiscardingOutput sink;
-  auto wad1 = std::make_unique<WadFile>(inputs.first, sink.output);
-  auto wad2 = std::make_unique<WadFile>(inputs.second, sink.output);
+  ConsoleOutput quiet(Sink{}, Sink{}, Sink{}, StatusHooks{});
+  auto wad1 = std::make_unique<WadFile>(inputs.first);
+  auto wad2 = std::make_unique<WadFile>(inputs.second);
   WadStack stack1;
   WadStack stack2;
   stack1.add(wad1);
   stack2.add(wad2);
   for (auto _ : state) {
-    if (compareLevel(stack1, stack2, "MAP01", sink.output) != 0) {
+    if (compareLevel(stack1, stack2, "MAP01", quiet) != 0) {
       state.SkipWithError("the levels differ");
     }
   }

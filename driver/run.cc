@@ -5,6 +5,7 @@
 
 #include "driver/compare_level.h"
 #include "driver/level_select.h"
+#include "driver/open_spec.h"
 
 namespace varnek {
 

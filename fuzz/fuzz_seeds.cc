@@ -301,8 +301,7 @@ bool treeSeeds(const std::string& path, const std::string& dir) {
 }
 
 bool udmfLevel(const std::string& path, const std::string& out, int32_t shift) {
-  DiscardingOutput sink;
-  WadFile wad(path, sink.output);
+  WadFile wad(path);
   if (wad.status != OpenStatus::Ok || wad.firstLevel == nullptr) return false;
   std::string name(wad.firstLevel->name, strnlen(wad.firstLevel->name, 8));
   testing::BinaryLevel level;
@@ -391,8 +390,7 @@ bool isLevelLump(const char* name) {
 }
 
 bool extract(const std::string& path, const std::string& dir, size_t wanted) {
-  DiscardingOutput sink;
-  WadFile wad(path, sink.output);
+  WadFile wad(path);
   if (wad.status != OpenStatus::Ok) {
     std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", path.c_str());
     return false;
@@ -430,8 +428,8 @@ bool extract(const std::string& path, const std::string& dir, size_t wanted) {
 
 bool pairLevels(const std::string& first, const std::string& second, const std::string& dir) {
   DiscardingOutput sink;
-  WadFile a(first, sink.output);
-  WadFile b(second, sink.output);
+  WadFile a(first);
+  WadFile b(second);
   if (a.status != OpenStatus::Ok || b.status != OpenStatus::Ok || a.firstLevel == nullptr) {
     std::fprintf(stderr, "fuzz_seeds: cannot pair %s and %s\n", first.c_str(), second.c_str());
     return false;

@@ -27,8 +27,7 @@ std::unique_ptr<Loaded> load(const WadBuilder& builder, const char* name = "MAP0
   static int files = 0;
   static TempDir dir;
   auto loaded = std::make_unique<Loaded>();
-  loaded->wad = std::make_unique<WadFile>(dir.write("l" + std::to_string(files++) + ".wad", builder),
-                                          loaded->captured.output);
+  loaded->wad = std::make_unique<WadFile>(dir.write("l" + std::to_string(files++) + ".wad", builder));
   EXPECT_EQ(loaded->wad->status, OpenStatus::Ok);
   loaded->level = std::make_unique<Level>(loaded->wad.get(), name, loaded->captured.output);
   loaded->captured.sync();

@@ -65,8 +65,7 @@ std::string fixedDecimal(int32_t raw) {
 bool readBinaryLevel(const std::string& path, std::string_view name, BinaryLevel* level,
                      std::string* error) {
   *level = BinaryLevel{};
-  DiscardingOutput quiet;
-  WadFile wad(path, quiet.output);
+  WadFile wad(path);
   if (wad.status != OpenStatus::Ok) {
     *error = "cannot open '" + path + "' as a WAD";
     return false;

@@ -432,8 +432,8 @@ TEST_P(HexenLayout, ComparesAsTheOriginal) {
 
     // The level reads as Hexen, with the original's lines.
     DiscardingOutput quiet;
-    WadFile doomFile(iwad, quiet.output);
-    WadFile hexenFile(hexenWad, quiet.output);
+    WadFile doomFile(iwad);
+    WadFile hexenFile(hexenWad);
     Level doomLevel(&doomFile, level.c_str(), quiet.output);
     Level hexenLevel(&hexenFile, level.c_str(), quiet.output);
     EXPECT_FALSE(doomLevel.hexenFormat);

@@ -28,6 +28,7 @@
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 #include "tests/hostile/process.h"
+#include "driver/open_spec.h"
 #include "wad/file_spec.h"
 
 namespace varnek::testing {
