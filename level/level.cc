@@ -11,8 +11,18 @@ namespace {
 
 // The lump names in slot order; slot 0 is looked up by the level's own name.
 constexpr const char* kSlotLumpNames[kSlotCount] = {
-    nullptr, "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS",
-    "SEGS",  "SSECTORS", "NODES",  "REJECT",   "BLOCKMAP", "BEHAVIOR"};
+    nullptr,
+    levelLumpName(LevelLump::Things),
+    levelLumpName(LevelLump::LineDefs),
+    levelLumpName(LevelLump::SideDefs),
+    levelLumpName(LevelLump::Vertexes),
+    levelLumpName(LevelLump::Sectors),
+    levelLumpName(LevelLump::Segs),
+    levelLumpName(LevelLump::SSectors),
+    levelLumpName(LevelLump::Nodes),
+    levelLumpName(LevelLump::Reject),
+    levelLumpName(LevelLump::BlockMap),
+    levelLumpName(LevelLump::Behavior)};
 
 constexpr uint32_t kSlotElementSizes[kSlotCount] = {
     1, 1, 1, kSideDefSize, kVertexSize, kSectorSize, kSegSize, kSubSectorSize, kNodeSize, 1, 1, 1};

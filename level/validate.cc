@@ -267,10 +267,10 @@ bool nodesPass(const std::vector<Node>& nodes, const Counts& n) {
   constexpr size_t kRecords = kVectors * kVectorBytes / sizeof(Node);
   const size_t blocks = nodes.size() / kRecords;
   if (blocks != 0) {
-    const int16_t lastNode = static_cast<int16_t>(std::min<uint32_t>(n.nodes, 0x8000) - 1);
-    const uint32_t subSectors = std::min<uint32_t>(n.subSectors, 0x8000);
+    const int16_t lastNode = static_cast<int16_t>(std::min<uint32_t>(n.nodes, kSubSectorBit) - 1);
+    const uint32_t subSectors = std::min<uint32_t>(n.subSectors, kSubSectorBit);
     const WordTest nodeChild{0, lastNode};
-    const WordTest subSectorChild = unsignedAbove(0, static_cast<uint16_t>(0x7FFF + subSectors));
+    const WordTest subSectorChild = unsignedAbove(0, static_cast<uint16_t>(kSubSectorNumberMask + subSectors));
     WordTest asNodes[kWords] = {};
     WordTest asSubSectors[kWords] = {};
     asNodes[12] = asNodes[13] = nodeChild;
@@ -401,7 +401,7 @@ bool Level::isValid(Output& output) const {
     for (int k = 0; k < 2; ++k) {
       const uint32_t child = node.child[k];
       if (child & kSubSectorBit) {
-        const uint32_t subSector = child & 0x7FFF;
+        const uint32_t subSector = child & kSubSectorNumberMask;
         if (subSector >= slots[kSubSectorsSlot].count) {
           fault("NODES[%d].child[%d] is invalid (0x8000 | %d/%d)\n", index, k,
                 static_cast<int>(subSector), subSectorCount);

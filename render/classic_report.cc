@@ -50,11 +50,11 @@ char* putNodeLine(char* out, const Node& node, int32_t index) {
   out = putText(out, ") L: ");
   *out++ = kind(node.child[1]);
   *out++ = ' ';
-  out = putNumber(out, node.child[1] & 0x7FFF);
+  out = putNumber(out, node.child[1] & kSubSectorNumberMask);
   out = putText(out, " R: ");
   *out++ = kind(node.child[0]);
   *out++ = ' ';
-  out = putNumber(out, node.child[0] & 0x7FFF);
+  out = putNumber(out, node.child[0] & kSubSectorNumberMask);
   return out;
 }
 

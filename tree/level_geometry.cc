@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "tree/vanilla_layout.h"
+
 namespace varnek::tree {
 void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, LevelGeometry* geometry,
                           Findings* findings) {
   *geometry = LevelGeometry{};
-  const size_t vertexCount = vertexes.size() / 4;
+  const size_t vertexCount = vertexes.size() / kVertexSize;
   geometry->vertices.resize(vertexCount);
   ByteReader vertexReader(vertexes);
   for (size_t k = 0; k < vertexCount; ++k) {
@@ -15,10 +17,8 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
     vertexReader.i16(&y);
     geometry->vertices[k] = TreeVertex{fixedFromInt(x), fixedFromInt(y)};
   }
-  // DOOM: v1, v2, flags, special, tag, right side, left side.  Hexen: v1,
-  // v2, flags, a one-byte special and five argument bytes, then the sides.
-  const size_t recordSize = hexen ? 16 : 14;
-  const size_t leftAt = hexen ? 14 : 12;
+  const size_t recordSize = kLineDefSize[hexen];
+  const size_t leftAt = kLineDefLeftSideAt[hexen];
   const size_t lineCount = lineDefs.size() / recordSize;
   geometry->lines.reserve(lineCount);
   uint64_t dropped = 0;

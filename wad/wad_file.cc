@@ -24,21 +24,12 @@ constexpr size_t kEntrySize = 16;
 // cannot be reached.
 constexpr uint32_t kFirstUnreachableOffset = 0x80000000u;
 
-// lumpNameKey, at compile time.
-constexpr uint64_t keyOf(const char* name) {
-  uint64_t key = 0;
-  for (int i = 0; i < 8 && name[i] != '\0'; ++i) {
-    key |= static_cast<uint64_t>(static_cast<uint8_t>(name[i])) << (8 * i);
-  }
-  return key;
-}
-
 static_assert(sizeof(LumpEntry) == kEntrySize && offsetof(LumpEntry, size) == 4 &&
               offsetof(LumpEntry, name) == 8);
 
 // The other names whose first entry is recorded, after the level names.
-constexpr uint64_t kMarkerKeys[] = {keyOf("BEHAVIOR"), keyOf("M_HTIC"), keyOf("SHT2A0"),
-                                    keyOf("SECTORS")};
+constexpr uint64_t kMarkerKeys[] = {lumpNameKey("BEHAVIOR"), lumpNameKey("M_HTIC"),
+                                    lumpNameKey("SHT2A0"), lumpNameKey("SECTORS")};
 
 }  // namespace
 

@@ -119,8 +119,8 @@ std::string nodeLine(const Node& node, int index) {
   auto kind = [](uint16_t child) { return (child & kSubSectorBit) ? 'S' : 'N'; };
   char text[128];
   std::snprintf(text, sizeof text, "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d", index, node.x,
-                node.y, node.dx, node.dy, kind(node.child[1]), node.child[1] & 0x7FFF,
-                kind(node.child[0]), node.child[0] & 0x7FFF);
+                node.y, node.dx, node.dy, kind(node.child[1]), node.child[1] & kSubSectorNumberMask,
+                kind(node.child[0]), node.child[0] & kSubSectorNumberMask);
   return text;
 }
 
