@@ -14,6 +14,7 @@
 #include "compare/tree_compare.h"
 #include "render/classic_report.h"
 #include "level/level.h"
+#include "render/classic_validation.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 #include "wad/wad_stack.h"
@@ -77,10 +78,9 @@ constexpr int64_t kLargest = 1 << 15;
 
 void BM_LevelLoad(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
-  DiscardingOutput sink;
   WadFile wad(inputs.first);
   for (auto _ : state) {
-    Level level(&wad, "MAP01", sink.output);
+    Level level(&wad, "MAP01");
     benchmark::DoNotOptimize(level.nodes.data());
   }
   state.SetItemsProcessed(state.iterations() * treeSize(state));
@@ -91,9 +91,9 @@ void BM_Validate(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
   DiscardingOutput sink;
   WadFile wad(inputs.first);
-  Level level(&wad, "MAP01", sink.output);
+  Level level(&wad, "MAP01");
   for (auto _ : state) {
-    if (!level.isValid(sink.output)) state.SkipWithError("the level is not valid");
+    if (!classicValid(level, sink.output)) state.SkipWithError("the level is not valid");
   }
   state.SetItemsProcessed(state.iterations() * treeSize(state));
 }

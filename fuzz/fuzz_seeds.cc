@@ -427,7 +427,6 @@ bool extract(const std::string& path, const std::string& dir, size_t wanted) {
 }
 
 bool pairLevels(const std::string& first, const std::string& second, const std::string& dir) {
-  DiscardingOutput sink;
   WadFile a(first);
   WadFile b(second);
   if (a.status != OpenStatus::Ok || b.status != OpenStatus::Ok || a.firstLevel == nullptr) {
@@ -436,8 +435,8 @@ bool pairLevels(const std::string& first, const std::string& second, const std::
   }
   char name[9] = {};
   std::memcpy(name, a.firstLevel->name, 8);
-  Level level1(&a, name, sink.output);
-  Level level2(&b, name, sink.output);
+  Level level1(&a, name);
+  Level level2(&b, name);
   auto nodes = [](const Level& level) { return encodeNodes(level.nodes); };
   std::string base = second.substr(second.find_last_of('/') + 1);
   base = base.substr(0, base.find('.'));

@@ -89,10 +89,9 @@ std::vector<SubSector> decodeSubSectors(const Bytes& bytes) {
 
 std::optional<std::vector<Node>> normalizedNodes(const std::string& wadPath,
                                                  const std::string& name) {
-  DiscardingOutput quiet;
   WadFile wad(wadPath);
   if (wad.status != OpenStatus::Ok || wad.findFirst(name.c_str()) == nullptr) return std::nullopt;
-  Level level(&wad, name.c_str(), quiet.output);
+  Level level(&wad, name.c_str());
   std::vector<Node> nodes = level.nodes;
   normalizePartitions(static_cast<int32_t>(nodes.size()), nodes.data());
   return nodes;
