@@ -4,7 +4,7 @@
 #ifndef VARNEK_DRIVER_CONSOLE_OUTPUT_H
 #define VARNEK_DRIVER_CONSOLE_OUTPUT_H
 
-#include "common/output.h"
+#include "render/output.h"
 
 namespace varnek {
 

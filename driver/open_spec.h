@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "wad/file_spec.h"
 #include "wad/stack_arena.h"
 #include "wad/wad_stack.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "fuzz/fuzz_input.h"
 #include "level/level.h"
 #include "testing/gl_encoders.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "common/output.h"
+#include "render/output.h"
 #include "compare/tree_compare.h"
 #include "render/classic_report.h"
 #include "level/level.h"

@@ -17,7 +17,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "driver/run.h"
 #include "testing/literal_merge.h"
 #include "testing/wad_builder.h"

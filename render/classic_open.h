@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "wad/file_spec.h"
 
 namespace varnek {

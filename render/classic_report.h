@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "compare/tree_compare.h"
 #include "level/level.h"
 

@@ -4,7 +4,7 @@
 #ifndef VARNEK_RENDER_CLASSIC_VALIDATION_H
 #define VARNEK_RENDER_CLASSIC_VALIDATION_H
 
-#include "common/output.h"
+#include "render/output.h"
 #include "level/level.h"
 
 namespace varnek {

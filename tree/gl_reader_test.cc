@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "common/output.h"
 #include "testing/gl_encoders.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/output.h"
 #include "wad/names.h"
 #include "wad/wad_file.h"
 #include "wad/wad_stack.h"

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "driver/compare_level.h"
 #include "testing/capture.h"
 #include "testing/temp_dir.h"

@@ -1,14 +1,14 @@
-// The three text streams of a run: the difference report (standard output),
-// messages and findings (standard error) and the progress line (the console).
-// The status text at a remembered place on the screen is the front end's
-// (driver/console_output.h).
+// The three text streams of varnek's run, which its classic renderers write:
+// the difference report (standard output), messages and findings (standard
+// error) and the progress line (the console).  The status text at a
+// remembered place on the screen is the front end's (driver/console_output.h).
 //
 // Everything the tool writes goes through one Output so that tests and fuzzers
 // can capture or discard it.  Texts are buffered per stream, and a stream's
 // buffer is flushed as soon as another stream is written to: when all three
 // share one screen, the texts appear in the order in which they were written.
-#ifndef VARNEK_COMMON_OUTPUT_H
-#define VARNEK_COMMON_OUTPUT_H
+#ifndef VARNEK_RENDER_OUTPUT_H
+#define VARNEK_RENDER_OUTPUT_H
 
 #include <cstddef>
 #include <cstdio>

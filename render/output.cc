@@ -1,4 +1,4 @@
-#include "common/output.h"
+#include "render/output.h"
 
 #include <cstdarg>
 #include <cstdio>
