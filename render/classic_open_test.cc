@@ -23,7 +23,7 @@ SpecStep unopened(OpenStatus status, const char* kind) {
 TEST(RenderClassicOpen, TellsWhyAFileWasNotOpened) {
   struct Case {
     OpenStatus status;
-    const char* kind;
+    const char* kind;  // four bytes at least
     const char* err;
   };
   const Case cases[] = {
@@ -33,9 +33,9 @@ TEST(RenderClassicOpen, TellsWhyAFileWasNotOpened) {
        "Invalid WAD header type 'iwad' (expected 'IWAD' or 'PWAD')\nx.wad is not a valid WAD file\n"},
       {OpenStatus::NotAWad, "AB\0\0",
        "Invalid WAD header type '  AB' (expected 'IWAD' or 'PWAD')\nx.wad is not a valid WAD file\n"},
-      {OpenStatus::Missing, "", "The file x.wad does not exist\n"},
-      {OpenStatus::NoReadAccess, "", "Can't open the file x.wad for read access\n"},
-      {OpenStatus::ReadFailed, "", "** Unexpected Error opening x.wad **\n"},
+      {OpenStatus::Missing, "IWAD", "The file x.wad does not exist\n"},
+      {OpenStatus::NoReadAccess, "IWAD", "Can't open the file x.wad for read access\n"},
+      {OpenStatus::ReadFailed, "IWAD", "** Unexpected Error opening x.wad **\n"},
   };
   for (const Case& c : cases) {
     CapturedOutput captured;
