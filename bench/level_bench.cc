@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "bench/node_trees.h"
-#include "compare/compare_level.h"
+#include "driver/compare_level.h"
 #include "compare/normalize.h"
 #include "compare/tree_compare.h"
+#include "render/classic_report.h"
 #include "level/level.h"
+#include "render/classic_validation.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 #include "wad/wad_stack.h"
@@ -76,10 +78,9 @@ constexpr int64_t kLargest = 1 << 15;
 
 void BM_LevelLoad(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
-  DiscardingOutput sink;
-  WadFile wad(inputs.first, sink.output);
+  WadFile wad(inputs.first);
   for (auto _ : state) {
-    Level level(&wad, "MAP01", sink.output);
+    Level level(&wad, "MAP01");
     benchmark::DoNotOptimize(level.nodes.data());
   }
   state.SetItemsProcessed(state.iterations() * treeSize(state));
@@ -89,10 +90,10 @@ BENCHMARK(BM_LevelLoad)->RangeMultiplier(2)->Range(kSmallest, kLargest);
 void BM_Validate(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
   DiscardingOutput sink;
-  WadFile wad(inputs.first, sink.output);
-  Level level(&wad, "MAP01", sink.output);
+  WadFile wad(inputs.first);
+  Level level(&wad, "MAP01");
   for (auto _ : state) {
-    if (!level.isValid(sink.output)) state.SkipWithError("the level is not valid");
+    if (!classicValid(level, sink.output)) state.SkipWithError("the level is not valid");
   }
   state.SetItemsProcessed(state.iterations() * treeSize(state));
 }
@@ -152,15 +153,15 @@ BENCHMARK(BM_Walk)->ArgsProduct({benchmark::CreateRange(kSmallest, kLargest, 2),
 
 void BM_CompareLevel(benchmark::State& state) {
   LevelInputs inputs(treeSize(state));
-  DiscardingOutput sink;
-  auto wad1 = std::make_unique<WadFile>(inputs.first, sink.output);
-  auto wad2 = std::make_unique<WadFile>(inputs.second, sink.output);
+  ConsoleOutput quiet(Sink{}, Sink{}, Sink{}, StatusHooks{});
+  auto wad1 = std::make_unique<WadFile>(inputs.first);
+  auto wad2 = std::make_unique<WadFile>(inputs.second);
   WadStack stack1;
   WadStack stack2;
   stack1.add(wad1);
   stack2.add(wad2);
   for (auto _ : state) {
-    if (compareLevel(stack1, stack2, "MAP01", sink.output) != 0) {
+    if (compareLevel(stack1, stack2, "MAP01", quiet) != 0) {
       state.SkipWithError("the levels differ");
     }
   }

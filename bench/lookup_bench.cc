@@ -52,9 +52,8 @@ struct MergeInputs {
 
 void BM_WadFileOpen(benchmark::State& state) {
   MergeInputs inputs(state.range(0));
-  DiscardingOutput sink;
   for (auto _ : state) {
-    WadFile wad(inputs.base, sink.output);
+    WadFile wad(inputs.base);
     benchmark::DoNotOptimize(wad.directory.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -63,13 +62,12 @@ BENCHMARK(BM_WadFileOpen)->RangeMultiplier(8)->Range(1 << 10, 1 << 19);
 
 void BM_MergePatchOverMain(benchmark::State& state) {
   MergeInputs inputs(state.range(0));
-  DiscardingOutput sink;
   std::unique_ptr<WadStack> stack;
   for (auto _ : state) {
     state.PauseTiming();
     stack = std::make_unique<WadStack>();
-    auto base = std::make_unique<WadFile>(inputs.base, sink.output);
-    auto patch = std::make_unique<WadFile>(inputs.patch, sink.output);
+    auto base = std::make_unique<WadFile>(inputs.base);
+    auto patch = std::make_unique<WadFile>(inputs.patch);
     state.ResumeTiming();
     stack->add(base);
     stack->add(patch);
@@ -81,9 +79,8 @@ BENCHMARK(BM_MergePatchOverMain)->RangeMultiplier(8)->Range(1 << 10, 1 << 19);
 
 void BM_FindItem(benchmark::State& state) {
   MergeInputs inputs(state.range(0));
-  DiscardingOutput sink;
-  auto base = std::make_unique<WadFile>(inputs.base, sink.output);
-  auto patch = std::make_unique<WadFile>(inputs.patch, sink.output);
+  auto base = std::make_unique<WadFile>(inputs.base);
+  auto patch = std::make_unique<WadFile>(inputs.patch);
   WadStack stack;
   stack.add(base);
   stack.add(patch);
@@ -106,8 +103,7 @@ BENCHMARK(BM_FindItem)->RangeMultiplier(8)->Range(1 << 10, 1 << 19);
 // (MAP01 is there, the others are not) and the marker lumps.
 void BM_FindFirst(benchmark::State& state) {
   MergeInputs inputs(state.range(0));
-  DiscardingOutput sink;
-  WadFile wad(inputs.base, sink.output);
+  WadFile wad(inputs.base);
   const char* names[] = {"MAP01", "MAP02", "E1M1", "SECTORS", "BEHAVIOR", "SHT2A0"};
   int64_t i = 0;
   for (auto _ : state) {
@@ -138,13 +134,12 @@ void BM_StyleInference(benchmark::State& state) {
   level.addTo(pwad, "E1M1");
   const std::string base = dir.write("heretic.wad", iwad);
   const std::string patch = dir.write("sectors.wad", pwad);
-  DiscardingOutput sink;
   std::unique_ptr<WadStack> stack;
   for (auto _ : state) {
     state.PauseTiming();
     stack = std::make_unique<WadStack>();
-    auto main = std::make_unique<WadFile>(base, sink.output);
-    auto extra = std::make_unique<WadFile>(patch, sink.output);
+    auto main = std::make_unique<WadFile>(base);
+    auto extra = std::make_unique<WadFile>(patch);
     stack->add(main);
     state.ResumeTiming();
     if (!stack->add(extra)) state.SkipWithError("the patch WAD was refused");

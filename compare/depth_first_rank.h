@@ -1,8 +1,9 @@
-// The depth-first order of a breadth-first walk's steps.  Both tree walks
-// number their steps so: step 0 is the roots, and the two steps below a
-// pair come together after their parent's, R (odd) then L (even).  Sorting
-// the differences found breadth first by the rank of their steps puts them
-// in the walk's defining order, depth first, right before left.
+// The depth-first order of a breadth-first walk's steps.  The tree walk
+// (compare/tree_walk.h) numbers its steps so: step 0 is the roots, and the
+// two steps below a pair come together after their parent's, R (odd) then
+// L (even).  Sorting the differences found breadth first by the rank of
+// their steps puts them in the walk's defining order, depth first, right
+// before left.
 #ifndef VARNEK_COMPARE_DEPTH_FIRST_RANK_H
 #define VARNEK_COMPARE_DEPTH_FIRST_RANK_H
 

@@ -19,7 +19,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/output.h"
 #include "level/level.h"
 
 namespace varnek {
@@ -93,11 +92,6 @@ int32_t walkClassicDifferences(const std::vector<Node>& nodes1, const std::vecto
 int32_t walkClassicDifferencesDepthFirst(const std::vector<Node>& nodes1,
                                          const std::vector<Node>& nodes2, int32_t a, int32_t b,
                                          ClassicDifferenceSink sink);
-
-/// The same walk, its differences written to `output` as varnek's report
-/// (render/classic_report.h); returns the number of differing pairs.
-int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
-                        int32_t a, int32_t b, Output& output);
 
 }  // namespace varnek
 

@@ -229,6 +229,24 @@ void collect(void* context, const ClassicDifference& difference) {
   collected->paths.emplace_back(difference.path);
 }
 
+TEST(CompareSubtrees, NodeIndicesPastTheArrayAreNeverFollowed) {
+  // Validation keeps such trees from the walk; should one reach it, both
+  // walks stop at the reference instead of reading past the array.
+  const std::vector<Node> broken = {makeNode(0, 0, 1, 0, leaf(0), leaf(1)),
+                                    makeNode(0, 0, 0, 1, 0, 0x7FFF)};
+  for (bool depthFirst : {false, true}) {
+    Collected collected;
+    const int32_t found =
+        depthFirst ? walkClassicDifferencesDepthFirst(broken, broken, 1, 1, {&collected, &collect})
+                   : walkClassicDifferences(broken, broken, 1, 1, {&collected, &collect});
+    EXPECT_EQ(found, 1) << depthFirst;
+    ASSERT_EQ(collected.records.size(), 1u) << depthFirst;
+    EXPECT_EQ(collected.records[0].kind, ClassicDifferenceKind::ReachedTwice) << depthFirst;
+    EXPECT_EQ(collected.records[0].reference1, 0x7FFF) << depthFirst;
+    EXPECT_EQ(collected.paths, (std::vector<std::string>{"L"})) << depthFirst;
+  }
+}
+
 // Each kind of record once, in the walk's order: a near miss between
 // partitions stored differently, a node reached again through a child
 // reference to itself, a leaf against a node.

@@ -24,28 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "compare/tree_walk.h"
 #include "tree/tree.h"
 
 namespace varnek::tree {
 
-enum class DifferenceKind : uint8_t {
-  Partition,        // two nodes whose partition lines differ
-  NodeAgainstLeaf,  // a node in tree 1, a subsector in tree 2
-  LeafAgainstNode,  // a subsector in tree 1, a node in tree 2
-  ReachedTwice,     // a node of either tree already compared elsewhere
-  BadIndex,         // a node index past the end of its tree's node array
-};
-
-/// One step of the walk: the pair reached from pair `parent` through its
-/// letter ('R' or 'L').  The roots are step 0, with no parent and no letter.
-/// Paths are kept this way (8 bytes per pair) so that a tree tens of
-/// thousands of levels deep never holds a path string per difference.
-struct PathStep {
-  uint32_t parent = 0;
-  char letter = 0;
-};
-
-inline constexpr uint32_t kNoStep = 0xFFFFFFFFu;
+/// What differs at a pair (compare/tree_walk.h): Partition, NodeAgainstLeaf,
+/// LeafAgainstNode, ReachedTwice or BadIndex.
+using DifferenceKind = varnek::WalkFinding;
+using varnek::kNoStep;
+using varnek::PathStep;
 
 struct Difference {
   DifferenceKind kind = DifferenceKind::Partition;

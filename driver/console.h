@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "common/output.h"
+#include "driver/console_output.h"
 
 namespace varnek {
 

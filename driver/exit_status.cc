@@ -8,4 +8,13 @@ int eightBitExitStatus(int32_t total) {
   return low == 0 ? 255 : low;
 }
 
+int processExitStatus(int32_t total) {
+#if defined(_WIN32)
+  // Windows keeps the whole 32-bit exit code.
+  return total;
+#else
+  return eightBitExitStatus(total);
+#endif
+}
+
 }  // namespace varnek

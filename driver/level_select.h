@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "wad/wad_stack.h"
 
 namespace varnek {

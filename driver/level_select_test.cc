@@ -18,7 +18,7 @@ class SelectLevels : public ::testing::Test {
   void useStack(std::initializer_list<const char*> names) {
     WadBuilder builder("IWAD");
     for (const char* name : names) builder.lump(name);
-    auto wad = std::make_unique<WadFile>(dir.write("s.wad", builder), captured.output);
+    auto wad = std::make_unique<WadFile>(dir.write("s.wad", builder));
     stack = std::make_unique<WadStack>();
     ASSERT_TRUE(stack->add(wad));
   }
@@ -93,7 +93,7 @@ TEST_F(SelectLevels, AtMostFiftyFromTheDirectory) {
     std::snprintf(name, sizeof name, "MAP%02d", i);
     builder.lump(name);
   }
-  auto wad = std::make_unique<WadFile>(dir.write("many.wad", builder), captured.output);
+  auto wad = std::make_unique<WadFile>(dir.write("many.wad", builder));
   stack = std::make_unique<WadStack>();
   ASSERT_TRUE(stack->add(wad));
   wroteError = false;

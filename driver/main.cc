@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "common/output.h"
+#include "driver/console_output.h"
 #include "driver/console.h"
 #include "driver/exit_status.h"
 #include "driver/native.h"
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   using namespace varnek;
   int status;
   {
-    Output output(fileSink(stdout), fileSink(stderr), consoleSink(), consoleStatusHooks());
+    ConsoleOutput output(fileSink(stdout), fileSink(stderr), consoleSink(), consoleStatusHooks());
     ConsoleControl console{initConsole, restoreCursor, keyWaiting, readKey};
     status = processExitStatus(runComparison(argc, argv, output, console, nativePathSyntax()));
   }

@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "compare/compare_level.h"
+#include "driver/compare_level.h"
 #include "driver/level_select.h"
+#include "driver/open_spec.h"
 
 namespace varnek {
 
@@ -29,7 +30,7 @@ int32_t addToTotal(int32_t total, int32_t result) {
   return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(result));
 }
 
-void compareGroup(WadStack& stack1, WadStack& stack2, const LevelList& levels, Output& output,
+void compareGroup(WadStack& stack1, WadStack& stack2, const LevelList& levels, ConsoleOutput& output,
                   const ConsoleControl& console, int32_t* total, bool* failed) {
   // The levels of a group reuse one another's memory.
   CompareStorage storage;
@@ -44,7 +45,7 @@ void compareGroup(WadStack& stack1, WadStack& stack2, const LevelList& levels, O
 
 }  // namespace
 
-int32_t runComparison(int argc, char* const* argv, Output& output, const ConsoleControl& console,
+int32_t runComparison(int argc, char* const* argv, ConsoleOutput& output, const ConsoleControl& console,
                       PathSyntax syntax) {
   output.print(Stream::Err, "Compare Version %s\n\n", "1.0");
   if (argc <= 1) {

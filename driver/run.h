@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/output.h"
+#include "driver/console_output.h"
 #include "wad/file_spec.h"
 
 namespace varnek {
@@ -26,7 +26,7 @@ struct ConsoleControl {
 /// WAD.  A failed run (a level missing or not valid, an error from level
 /// selection, a group without a level to compare) never returns 0: a total
 /// of 0 then becomes -1.  `argv` ends with a null entry.
-int32_t runComparison(int argc, char* const* argv, Output& output, const ConsoleControl& console,
+int32_t runComparison(int argc, char* const* argv, ConsoleOutput& output, const ConsoleControl& console,
                       PathSyntax syntax);
 
 }  // namespace varnek

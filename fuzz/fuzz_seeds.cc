@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "fuzz/fuzz_input.h"
 #include "level/level.h"
 #include "testing/gl_encoders.h"
@@ -301,8 +301,7 @@ bool treeSeeds(const std::string& path, const std::string& dir) {
 }
 
 bool udmfLevel(const std::string& path, const std::string& out, int32_t shift) {
-  DiscardingOutput sink;
-  WadFile wad(path, sink.output);
+  WadFile wad(path);
   if (wad.status != OpenStatus::Ok || wad.firstLevel == nullptr) return false;
   std::string name(wad.firstLevel->name, strnlen(wad.firstLevel->name, 8));
   testing::BinaryLevel level;
@@ -391,8 +390,7 @@ bool isLevelLump(const char* name) {
 }
 
 bool extract(const std::string& path, const std::string& dir, size_t wanted) {
-  DiscardingOutput sink;
-  WadFile wad(path, sink.output);
+  WadFile wad(path);
   if (wad.status != OpenStatus::Ok) {
     std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", path.c_str());
     return false;
@@ -429,17 +427,16 @@ bool extract(const std::string& path, const std::string& dir, size_t wanted) {
 }
 
 bool pairLevels(const std::string& first, const std::string& second, const std::string& dir) {
-  DiscardingOutput sink;
-  WadFile a(first, sink.output);
-  WadFile b(second, sink.output);
+  WadFile a(first);
+  WadFile b(second);
   if (a.status != OpenStatus::Ok || b.status != OpenStatus::Ok || a.firstLevel == nullptr) {
     std::fprintf(stderr, "fuzz_seeds: cannot pair %s and %s\n", first.c_str(), second.c_str());
     return false;
   }
   char name[9] = {};
   std::memcpy(name, a.firstLevel->name, 8);
-  Level level1(&a, name, sink.output);
-  Level level2(&b, name, sink.output);
+  Level level1(&a, name);
+  Level level2(&b, name);
   auto nodes = [](const Level& level) { return encodeNodes(level.nodes); };
   std::string base = second.substr(second.find_last_of('/') + 1);
   base = base.substr(0, base.find('.'));

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "common/output.h"
+#include "render/output.h"
 #include "compare/tree_compare.h"
+#include "render/classic_report.h"
 #include "level/level.h"
+#include "render/classic_validation.h"
 #include "testing/capture.h"
 #include "testing/reference_walk.h"
 
@@ -86,13 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DiscardingOutput sink;
   Output& output = sink.output;
-  Level level1(nullptr, "MAP01", output);
-  Level level2(nullptr, "MAP01", output);
+  Level level1(nullptr, "MAP01");
+  Level level2(nullptr, "MAP01");
   std::vector<Node> nodes1 = decodeNodes(bytes, first, fold);
   std::vector<Node> nodes2 = decodeNodes(bytes + first * kNodeSize, records - first, fold);
   fillLevel(level1, std::move(nodes1));
   fillLevel(level2, std::move(nodes2));
-  if (!level1.isValid(output) || !level2.isValid(output)) return 0;
+  if (!classicValid(level1, output) || !classicValid(level2, output)) return 0;
 
   const int32_t root1 = static_cast<int32_t>(level1.nodes.size()) - 1;
   const int32_t root2 = static_cast<int32_t>(level2.nodes.size()) - 1;

@@ -17,7 +17,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "driver/run.h"
 #include "testing/literal_merge.h"
 #include "testing/wad_builder.h"
@@ -55,20 +55,19 @@ void writeBase() {
 void run(std::string first, std::string second) {
   using namespace varnek;
   char* argv[] = {const_cast<char*>("varnek"), first.data(), second.data(), nullptr};
-  DiscardingOutput sink;
+  ConsoleOutput quiet(Sink{}, Sink{}, Sink{}, StatusHooks{});
   ConsoleControl console{noConsole, noConsole, noKey, noRead};
-  runComparison(3, argv, sink.output, console, PathSyntax::Posix);
+  runComparison(3, argv, quiet, console, PathSyntax::Posix);
 }
 
 // The stack of `paths` against the literal merge of the same WADs.
 void checkMerge(std::initializer_list<const std::string*> paths) {
   using namespace varnek;
-  DiscardingOutput sink;
   WadStack stack;
   testing::LiteralStack literal;
   size_t entries = 0;
   for (const std::string* path : paths) {
-    auto wad = std::make_unique<WadFile>(*path, sink.output);
+    auto wad = std::make_unique<WadFile>(*path);
     if (wad->status != OpenStatus::Ok) return;
     entries += wad->directory.size();
     // The literal merge is quadratic.

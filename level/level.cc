@@ -11,8 +11,18 @@ namespace {
 
 // The lump names in slot order; slot 0 is looked up by the level's own name.
 constexpr const char* kSlotLumpNames[kSlotCount] = {
-    nullptr, "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS",
-    "SEGS",  "SSECTORS", "NODES",  "REJECT",   "BLOCKMAP", "BEHAVIOR"};
+    nullptr,
+    levelLumpName(LevelLump::Things),
+    levelLumpName(LevelLump::LineDefs),
+    levelLumpName(LevelLump::SideDefs),
+    levelLumpName(LevelLump::Vertexes),
+    levelLumpName(LevelLump::Sectors),
+    levelLumpName(LevelLump::Segs),
+    levelLumpName(LevelLump::SSectors),
+    levelLumpName(LevelLump::Nodes),
+    levelLumpName(LevelLump::Reject),
+    levelLumpName(LevelLump::BlockMap),
+    levelLumpName(LevelLump::Behavior)};
 
 constexpr uint32_t kSlotElementSizes[kSlotCount] = {
     1, 1, 1, kSideDefSize, kVertexSize, kSectorSize, kSegSize, kSubSectorSize, kNodeSize, 1, 1, 1};
@@ -76,19 +86,18 @@ uint32_t readInBlocks(const LumpEntry* entry, WadFile& wad, uint32_t recordSize,
 
 }  // namespace
 
-Level::Level(WadFile* levelWad, const char* levelName, Output& output, LevelStorage* storage)
+Level::Level(WadFile* levelWad, const char* levelName, LevelStorage* storage)
     : wad(levelWad), storage_(storage) {
   if (storage_ != nullptr) swapStorage(*storage_);
   setName(levelName);
-  load(output);
+  load();
 }
 
-Level::Level(const LevelLumps& lumps, const char* levelName, Output& output,
-             LevelStorage* storage)
+Level::Level(const LevelLumps& lumps, const char* levelName, LevelStorage* storage)
     : storage_(storage) {
   if (storage_ != nullptr) swapStorage(*storage_);
   setName(levelName);
-  decode(lumps, output);
+  decode(lumps);
 }
 
 Level::~Level() {
@@ -113,7 +122,7 @@ void Level::swapStorage(LevelStorage& storage) {
   nodes.swap(storage.nodes);
 }
 
-void Level::load(Output& output) {
+void Level::load() {
   const LumpEntry* marker = wad == nullptr ? nullptr : wad->findFirst(name);
   if (marker == nullptr) {
     clearRecords();
@@ -160,10 +169,10 @@ void Level::load(Output& output) {
     }
     slot.count = slot.byteSize / slot.elementSize;
   }
-  finish(output);
+  finish();
 }
 
-void Level::decode(const LevelLumps& lumps, Output& output) {
+void Level::decode(const LevelLumps& lumps) {
   if (!lumps.found[kMarkerSlot]) {
     clearRecords();
     return;
@@ -200,7 +209,7 @@ void Level::decode(const LevelLumps& lumps, Output& output) {
         break;
     }
   }
-  finish(output);
+  finish();
 }
 
 // Records of an earlier level handed on must not show in a level without
@@ -232,8 +241,8 @@ void Level::clearRecords() {
   for (int i = 0; i < kSlotCount; ++i) clearRecordsOf(i);
 }
 
-void Level::finish(Output& output) {
-  detectFormat(output);
+void Level::finish() {
+  detectFormat();
   LumpSlot& things = slots[kThingsSlot];
   things.elementSize = kThingSize[hexenFormat ? 1 : 0];
   things.count = things.byteSize / things.elementSize;

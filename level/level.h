@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/byte_reader.h"
-#include "common/output.h"
 #include "level/records.h"
 #include "wad/wad_file.h"
 
@@ -64,29 +63,62 @@ struct LevelLumps {
   ByteSpan bytes[kSlotCount];
 };
 
+/// What a cross-reference check found wrong, by record.
+enum class LevelFaultKind : uint8_t {
+  LineVertex,          // LINEDEFS[index]'s start (part 0) or end (1) vertex
+  LineSideDef,         // LINEDEFS[index]'s right (part 0) or left (1) sidedef
+  SideDefSector,       // SIDEDEFS[index], used by a line, faces no sector
+  SegVertex,           // SEGS[index]'s start (part 0) or end (1) vertex
+  SegLineDef,          // SEGS[index]'s linedef
+  SegZeroLength,       // SEGS[index] starts where it ends
+  SubSectorFirst,      // SSECTORS[index]'s first seg
+  SubSectorNum,        // SSECTORS[index]'s segs run past SEGS
+  NodesStructure,      // fewer than two nodes
+  NodeDirection,       // NODES[index] has dx == dy == 0
+  NodeSubSectorChild,  // NODES[index].child[part] names a subsector past SSECTORS
+  NodeChild,           // NODES[index].child[part] names a node past NODES
+};
+
+/// One fault: the record, the value that is out of range and the count of
+/// the lump it points into, as the 16-bit fields and 32-bit counts read.
+struct LevelFault {
+  LevelFaultKind kind = LevelFaultKind::NodesStructure;
+  uint8_t part = 0;
+  int32_t index = 0;
+  int32_t value = 0;
+  int32_t count = 0;
+};
+
+/// Takes each fault as the checks find it.
+struct LevelFaultSink {
+  void* context = nullptr;
+  void (*take)(void* context, const LevelFault& fault) = nullptr;
+};
+
 class Level {
  public:
   /// Loads level `name` (up to 8 characters, upper-cased) from `wad`.  With
   /// no WAD, or no such marker in its directory, every slot stays empty.
-  /// "Argh!!!" goes to `output` when the line layout cannot be told.  With
+  /// `layoutUnsure` is set when the line layout cannot be told.  With
   /// `storage`, the level takes its memory from there and gives it back,
   /// emptied, when destroyed; `storage` must outlive the level.
-  Level(WadFile* wad, const char* name, Output& output, LevelStorage* storage = nullptr);
+  Level(WadFile* wad, const char* name, LevelStorage* storage = nullptr);
   /// The level of `lumps`, decoded as a level read from a WAD is; `wad`
   /// stays null.  The bytes need not outlive the level.
-  Level(const LevelLumps& lumps, const char* name, Output& output,
-        LevelStorage* storage = nullptr);
+  Level(const LevelLumps& lumps, const char* name, LevelStorage* storage = nullptr);
   ~Level();
   Level(const Level&) = delete;
   Level& operator=(const Level&) = delete;
 
-  /// Checks every cross reference and writes one finding per fault to
-  /// standard error.  True when there was none.
-  bool isValid(Output& output) const;
+  /// Checks every cross reference and hands one record per fault to
+  /// `sink` as it is found, in the order of the lumps and their records:
+  /// a hostile level can hold millions.  True when there was none.
+  /// render/classic_validation.h tells them as varnek does.
+  bool findFaults(LevelFaultSink sink) const;
 
   /// Rebuilds lineDefs from the LINEDEFS bytes in the given layout.
   void convertLineDefs(bool hexen);
-  /// The line and sidedef checks of isValid, silently.
+  /// The line and sidedef checks of findFaults, without records.
   bool checkLineReferences() const;
 
   const LumpSlot& slot(int index) const { return slots[index]; }
@@ -94,6 +126,8 @@ class Level {
   WadFile* wad = nullptr;   // not owned
   char name[8] = {};        // upper case, not terminated at 8 characters
   bool hexenFormat = false;
+  /// Neither line layout fits better than the other: the DOOM one is taken.
+  bool layoutUnsure = false;
   LumpSlot slots[kSlotCount];
 
   std::vector<LineDef> lineDefs;
@@ -104,14 +138,14 @@ class Level {
 
  private:
   void setName(const char* levelName);
-  void load(Output& output);
+  void load();
   // Decodes the lumps whose records are read from `lumps`, and tells the
   // layout; the slots' sizes are set.
-  void decode(const LevelLumps& lumps, Output& output);
-  void finish(Output& output);
+  void decode(const LevelLumps& lumps);
+  void finish();
   void clearRecordsOf(int slot);
   void clearRecords();
-  void detectFormat(Output& output);
+  void detectFormat();
   // Exchanges the memory of the records and buffers with `storage`.
   void swapStorage(LevelStorage& storage);
 

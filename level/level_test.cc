@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/classic_validation.h"
 #include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
@@ -27,10 +28,10 @@ std::unique_ptr<Loaded> load(const WadBuilder& builder, const char* name = "MAP0
   static int files = 0;
   static TempDir dir;
   auto loaded = std::make_unique<Loaded>();
-  loaded->wad = std::make_unique<WadFile>(dir.write("l" + std::to_string(files++) + ".wad", builder),
-                                          loaded->captured.output);
+  loaded->wad = std::make_unique<WadFile>(dir.write("l" + std::to_string(files++) + ".wad", builder));
   EXPECT_EQ(loaded->wad->status, OpenStatus::Ok);
-  loaded->level = std::make_unique<Level>(loaded->wad.get(), name, loaded->captured.output);
+  loaded->level = std::make_unique<Level>(loaded->wad.get(), name);
+  renderClassicLoad(*loaded->level, loaded->captured.output);
   loaded->captured.sync();
   return loaded;
 }
@@ -46,19 +47,19 @@ LineDef line(uint16_t start, uint16_t end, uint16_t right, uint16_t left) {
 
 TEST(Level, WithoutWadEverySlotIsEmpty) {
   CapturedOutput captured;
-  Level level(nullptr, "MAP01", captured.output);
+  Level level(nullptr, "MAP01");
   for (const LumpSlot& slot : level.slots) EXPECT_EQ(slot.count, 0u);
   EXPECT_TRUE(level.lineDefs.empty());
   EXPECT_FALSE(level.hexenFormat);
-  EXPECT_FALSE(level.isValid(captured.output));
+  EXPECT_FALSE(classicValid(level, captured.output));
   EXPECT_EQ(captured.sync().err, "NODES structure is invalid\n");
 }
 
 TEST(Level, NameIsUpperCasedAndCutAtEight) {
   CapturedOutput captured;
-  Level lower(nullptr, "map01", captured.output);
+  Level lower(nullptr, "map01");
   EXPECT_EQ(std::string(lower.name, 8), std::string("MAP01\0\0\0", 8));
-  Level longer(nullptr, "abcdefghij", captured.output);
+  Level longer(nullptr, "abcdefghij");
   EXPECT_EQ(std::string(longer.name, 8), "ABCDEFGH");
 }
 
@@ -205,7 +206,7 @@ TEST(Level, StorageHandedOnHoldsNothingOfTheLevelBefore) {
   LevelStorage storage;
   for (const char* name : {"MAP01", "MAP02", "MAP01"}) {
     const Level& fresh = *(name[4] == '1' ? fresh1 : fresh2)->level;
-    Level level(fresh1->wad.get(), name, captured.output, &storage);
+    Level level(fresh1->wad.get(), name, &storage);
     EXPECT_TRUE(sameRecords(level.lineDefs, fresh.lineDefs)) << name;
     EXPECT_TRUE(sameRecords(level.sideDefs, fresh.sideDefs)) << name;
     EXPECT_TRUE(sameRecords(level.segs, fresh.segs)) << name;
@@ -251,7 +252,7 @@ TEST(Level, FromLumpsAsFromTheFile) {
     lumps.bytes[i] = ByteSpan(bytes[i]->data(), bytes[i]->size());
   }
   CapturedOutput captured;
-  Level level(lumps, "map01", captured.output);
+  Level level(lumps, "map01");
   const Level& file = *fromFile->level;
   for (int i = 0; i < kSlotCount; ++i) {
     EXPECT_EQ(level.slot(i).found, file.slot(i).found) << i;
@@ -266,7 +267,7 @@ TEST(Level, FromLumpsAsFromTheFile) {
   EXPECT_TRUE(sameRecords(level.nodes, file.nodes));
   EXPECT_EQ(level.nodes[1].x, -3);
   EXPECT_EQ(level.nodes[1].dy, -5);
-  EXPECT_TRUE(level.isValid(captured.output));
+  EXPECT_TRUE(classicValid(level, captured.output));
 }
 
 // Every field of every line from its place in the record, in both

@@ -45,8 +45,9 @@ bool Level::checkLineReferences() const {
   return true;
 }
 
-void Level::detectFormat(Output& output) {
+void Level::detectFormat() {
   hexenFormat = false;
+  layoutUnsure = false;
   if (slots[kBehaviorSlot].found) {
     hexenFormat = true;
     return;
@@ -70,7 +71,7 @@ void Level::detectFormat(Output& output) {
     hexenFormat = hexenOk;
     return;
   }
-  output.write(Stream::Err, "Argh!!!\n", 8);
+  layoutUnsure = true;
 }
 
 }  // namespace varnek

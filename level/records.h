@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/byte_reader.h"
+#include "tree/vanilla_layout.h"
 
 namespace varnek {
 
@@ -46,9 +47,6 @@ struct SubSector {
   uint16_t first = 0;
 };
 
-/// Bit 15 of a child reference marks a subsector; the low 15 bits number it.
-inline constexpr uint32_t kSubSectorBit = 0x8000;
-
 /// NODES record (28 bytes).
 struct Node {
   int16_t x = 0;   // a point on the partition line
@@ -58,15 +56,6 @@ struct Node {
   uint8_t bbox[2][8] = {};         // boxes of child[0]'s and child[1]'s sides
   uint16_t child[2] = {0, 0};      // right, left
 };
-
-inline constexpr uint32_t kThingSize[2] = {10, 20};     // DOOM, Hexen
-inline constexpr uint32_t kLineDefSize[2] = {14, 16};   // DOOM, Hexen
-inline constexpr uint32_t kSideDefSize = 30;
-inline constexpr uint32_t kVertexSize = 4;
-inline constexpr uint32_t kSectorSize = 26;
-inline constexpr uint32_t kSegSize = 12;
-inline constexpr uint32_t kSubSectorSize = 4;
-inline constexpr uint32_t kNodeSize = 28;
 
 /// Decodes the 28-byte NODES record at `record`.
 Node decodeNode(const uint8_t* record);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "level/level.h"
 
@@ -15,7 +16,7 @@ namespace varnek {
 
 namespace {
 
-// The messages print counts through %d, as they always have.
+// Counts are kept as the 32-bit signed values the messages have always shown.
 int asInt(uint32_t value) { return static_cast<int>(value); }
 
 // Eight 16-bit words of a record array as the lanes of one vector.  The
@@ -267,10 +268,10 @@ bool nodesPass(const std::vector<Node>& nodes, const Counts& n) {
   constexpr size_t kRecords = kVectors * kVectorBytes / sizeof(Node);
   const size_t blocks = nodes.size() / kRecords;
   if (blocks != 0) {
-    const int16_t lastNode = static_cast<int16_t>(std::min<uint32_t>(n.nodes, 0x8000) - 1);
-    const uint32_t subSectors = std::min<uint32_t>(n.subSectors, 0x8000);
+    const int16_t lastNode = static_cast<int16_t>(std::min<uint32_t>(n.nodes, kSubSectorBit) - 1);
+    const uint32_t subSectors = std::min<uint32_t>(n.subSectors, kSubSectorBit);
     const WordTest nodeChild{0, lastNode};
-    const WordTest subSectorChild = unsignedAbove(0, static_cast<uint16_t>(0x7FFF + subSectors));
+    const WordTest subSectorChild = unsignedAbove(0, static_cast<uint16_t>(kSubSectorNumberMask + subSectors));
     WordTest asNodes[kWords] = {};
     WordTest asSubSectors[kWords] = {};
     asNodes[12] = asNodes[13] = nodeChild;
@@ -296,10 +297,10 @@ bool nodesPass(const std::vector<Node>& nodes, const Counts& n) {
   return restPass(blocks * kRecords, nodes, [&](const Node& node) { return nodeBad(node, n); });
 }
 
-// True when the checks of isValid find nothing, told without a message and
+// True when the checks of findFaults find nothing, told without a message and
 // without a branch per record: a valid level, the usual case, is done with
-// this one pass.  Stricter than isValid in one point, so it can answer
-// false for a valid level, and isValid then decides: it wants every
+// this one pass.  Stricter than findFaults in one point, so it can answer
+// false for a valid level, and findFaults then decides: it wants every
 // sidedef's sector in range, not only those of sidedefs that lines refer
 // to.
 bool passesEveryCheck(const Level& level) {
@@ -315,13 +316,13 @@ bool passesEveryCheck(const Level& level) {
 
 }  // namespace
 
-bool Level::isValid(Output& output) const {
+bool Level::findFaults(LevelFaultSink sink) const {
   if (passesEveryCheck(*this)) return true;
   // Something is wrong, or a sidedef that no line uses faces no sector:
   // the checks again, one by one, with their findings.
   bool valid = true;
-  auto fault = [&](const char* format, auto... values) {
-    output.print(Stream::Err, format, values...);
+  auto fault = [&](LevelFaultKind kind, int index, int part, int value, int count) {
+    sink.take(sink.context, LevelFault{kind, static_cast<uint8_t>(part), index, value, count});
     valid = false;
   };
   const int vertexCount = asInt(slots[kVertexesSlot].count);
@@ -338,12 +339,10 @@ bool Level::isValid(Output& output) const {
     const LineDef& line = lineDefs[i];
     const int index = static_cast<int>(i);
     if (line.start >= slots[kVertexesSlot].count) {
-      fault("LINEDEFS[%d].%s vertex is invalid (%d/%d)\n", index, "start", int{line.start},
-            vertexCount);
+      fault(LevelFaultKind::LineVertex, index, 0, int{line.start}, vertexCount);
     }
     if (line.end >= slots[kVertexesSlot].count) {
-      fault("LINEDEFS[%d].%s vertex is invalid (%d/%d)\n", index, "end", int{line.end},
-            vertexCount);
+      fault(LevelFaultKind::LineVertex, index, 1, int{line.end}, vertexCount);
     }
     for (int side : {1, 0}) {
       const uint16_t sideDef = line.sideDef[side];
@@ -351,16 +350,15 @@ bool Level::isValid(Output& output) const {
       if (sideDef < sideDefTotal) {
         referenced[sideDef] = true;
       } else {
-        fault("LINEDEFS[%d].sideDef[%s] is invalid (%d/%d)\n", index,
-              side == 1 ? "left" : "right", int{sideDef}, sideDefCount);
+        fault(LevelFaultKind::LineSideDef, index, side, int{sideDef}, sideDefCount);
       }
     }
   }
 
   for (size_t i = 0; i < sideDefs.size(); ++i) {
     if (referenced[i] && sideDefs[i].sector >= slots[kSectorsSlot].count) {
-      fault("SIDEDEFS[%d].sector is invalid (%d/%d)\n", static_cast<int>(i),
-            int{sideDefs[i].sector}, sectorCount);
+      fault(LevelFaultKind::SideDefSector, static_cast<int>(i), 0, int{sideDefs[i].sector},
+            sectorCount);
     }
   }
 
@@ -368,47 +366,43 @@ bool Level::isValid(Output& output) const {
     const Seg& seg = segs[i];
     const int index = static_cast<int>(i);
     if (seg.start >= slots[kVertexesSlot].count) {
-      fault("SEGS[%d].%s m_Vertex is invalid (%d/%d)\n", index, "start", int{seg.start},
-            vertexCount);
+      fault(LevelFaultKind::SegVertex, index, 0, int{seg.start}, vertexCount);
     }
     if (seg.end >= slots[kVertexesSlot].count) {
-      fault("SEGS[%d].%s m_Vertex is invalid (%d/%d)\n", index, "end", int{seg.end},
-            vertexCount);
+      fault(LevelFaultKind::SegVertex, index, 1, int{seg.end}, vertexCount);
     }
     if (seg.lineDef >= slots[kLineDefsSlot].count) {
-      fault("SEGS[%d].lineDef is invalid (%d/%d)\n", index, int{seg.lineDef}, lineDefCount);
+      fault(LevelFaultKind::SegLineDef, index, 0, int{seg.lineDef}, lineDefCount);
     }
-    if (seg.start == seg.end) fault("SEGS[%d] is zero length\n", index);
+    if (seg.start == seg.end) fault(LevelFaultKind::SegZeroLength, index, 0, 0, 0);
   }
 
   for (size_t i = 0; i < subSectors.size(); ++i) {
     const SubSector& subSector = subSectors[i];
     const int index = static_cast<int>(i);
     if (subSector.first >= slots[kSegsSlot].count) {
-      fault("SSECTORS[%d].first is invalid (%d/%d)\n", index, int{subSector.first}, segCount);
+      fault(LevelFaultKind::SubSectorFirst, index, 0, int{subSector.first}, segCount);
     }
     if (uint32_t{subSector.first} + subSector.num > slots[kSegsSlot].count) {
-      fault("SSECTORS[%d].num is invalid (%d/%d)\n", index, int{subSector.num}, segCount);
+      fault(LevelFaultKind::SubSectorNum, index, 0, int{subSector.num}, segCount);
     }
   }
 
-  // Through %s: a format without arguments is not a literal to clang.
-  if (slots[kNodesSlot].count < 2) fault("%s", "NODES structure is invalid\n");
+  if (slots[kNodesSlot].count < 2) fault(LevelFaultKind::NodesStructure, 0, 0, 0, nodeCount);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& node = nodes[i];
     const int index = static_cast<int>(i);
-    if (node.dx == 0 && node.dy == 0) fault("NODES[%d] is invalid (dx == dy == 0)\n", index);
+    if (node.dx == 0 && node.dy == 0) fault(LevelFaultKind::NodeDirection, index, 0, 0, 0);
     for (int k = 0; k < 2; ++k) {
       const uint32_t child = node.child[k];
       if (child & kSubSectorBit) {
-        const uint32_t subSector = child & 0x7FFF;
+        const uint32_t subSector = child & kSubSectorNumberMask;
         if (subSector >= slots[kSubSectorsSlot].count) {
-          fault("NODES[%d].child[%d] is invalid (0x8000 | %d/%d)\n", index, k,
-                static_cast<int>(subSector), subSectorCount);
+          fault(LevelFaultKind::NodeSubSectorChild, index, k, static_cast<int>(subSector),
+                subSectorCount);
         }
       } else if (child >= slots[kNodesSlot].count) {
-        fault("NODES[%d].child[%d] is invalid (%d/%d)\n", index, k, static_cast<int>(child),
-              nodeCount);
+        fault(LevelFaultKind::NodeChild, index, k, static_cast<int>(child), nodeCount);
       }
     }
   }

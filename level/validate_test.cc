@@ -6,6 +6,7 @@
 #include <string>
 
 #include "level/level.h"
+#include "render/classic_validation.h"
 #include "testing/capture.h"
 
 namespace varnek {
@@ -17,7 +18,7 @@ using testing::CapturedOutput;
 // 5 subsectors, 7 nodes.
 struct Fixture {
   CapturedOutput captured;
-  Level level{nullptr, "MAP01", captured.output};
+  Level level{nullptr, "MAP01"};
 
   Fixture() {
     level.slots[kVertexesSlot].count = 3;
@@ -117,7 +118,7 @@ TEST(Validation, FindingsInTheirOrder) {
   for (const Case& c : cases) {
     Fixture fixture;
     c.change(fixture);
-    EXPECT_EQ(fixture.level.isValid(fixture.captured.output), c.findings[0] == '\0') << c.what;
+    EXPECT_EQ(classicValid(fixture.level, fixture.captured.output), c.findings[0] == '\0') << c.what;
     EXPECT_EQ(fixture.captured.sync().err, c.findings) << c.what;
   }
 }
@@ -146,7 +147,7 @@ TEST(Validation, EachCheckAloneFails) {
   for (const auto& change : changes) {
     Fixture fixture;
     change(fixture);
-    EXPECT_FALSE(fixture.level.isValid(fixture.captured.output)) << index;
+    EXPECT_FALSE(classicValid(fixture.level, fixture.captured.output)) << index;
     const std::string findings = fixture.captured.sync().err;
     EXPECT_EQ(std::count(findings.begin(), findings.end(), '\n'), 1) << index << ": " << findings;
     ++index;
@@ -158,7 +159,7 @@ TEST(Validation, EveryGroupRunsAfterAFault) {
   fixture.level.lineDefs[0].start = 7;
   fixture.level.segs[0].lineDef = 9;
   fixture.setNodeCount(1);
-  EXPECT_FALSE(fixture.level.isValid(fixture.captured.output));
+  EXPECT_FALSE(classicValid(fixture.level, fixture.captured.output));
   EXPECT_EQ(fixture.captured.sync().err,
             "LINEDEFS[0].start vertex is invalid (7/3)\n"
             "SEGS[0].lineDef is invalid (9/2)\n"
@@ -170,7 +171,7 @@ TEST(Validation, EveryGroupRunsAfterAFault) {
 // its largest valid value somewhere.
 struct WideLevel {
   CapturedOutput captured;
-  Level level{nullptr, "MAP01", captured.output};
+  Level level{nullptr, "MAP01"};
 
   explicit WideLevel(uint32_t size) {
     const uint16_t last = static_cast<uint16_t>(size - 1);
@@ -275,7 +276,7 @@ TEST(Validation, EachFaultAtEveryIndex) {
   for (uint32_t size : {2u, 31u, 32u, 33u, 65u, 96u}) {
     {
       WideLevel clean(size);
-      EXPECT_TRUE(clean.level.isValid(clean.captured.output)) << size;
+      EXPECT_TRUE(classicValid(clean.level, clean.captured.output)) << size;
       EXPECT_EQ(clean.captured.sync().err, "") << size;
     }
     for (const Fault& fault : faults) {
@@ -284,7 +285,7 @@ TEST(Validation, EachFaultAtEveryIndex) {
         fault.make(wide.level, i);
         char finding[96];
         std::snprintf(finding, sizeof finding, fault.finding, i);
-        EXPECT_FALSE(wide.level.isValid(wide.captured.output))
+        EXPECT_FALSE(classicValid(wide.level, wide.captured.output))
             << fault.what << " " << size << " " << i;
         const std::string findings = wide.captured.sync().err;
         EXPECT_EQ(findings.rfind(finding, 0), 0u)
@@ -332,7 +333,7 @@ TEST(Validation, AgreesWithThePlainChecksOnRandomLevels) {
   int invalid = 0;
   for (int round = 0; round < 4000; ++round) {
     CapturedOutput captured;
-    Level level{nullptr, "MAP01", captured.output};
+    Level level{nullptr, "MAP01"};
     const uint32_t size = 1 + random() % 70;
     // Counts near the size, or large; values near the counts or at 16 bits' end.
     auto someCount = [&]() -> uint32_t {
@@ -397,7 +398,7 @@ TEST(Validation, AgreesWithThePlainChecksOnRandomLevels) {
     }
     const bool expected = plainlyValid(level);
     invalid += expected ? 0 : 1;
-    EXPECT_EQ(level.isValid(captured.output), expected) << round;
+    EXPECT_EQ(classicValid(level, captured.output), expected) << round;
     EXPECT_EQ(captured.sync().err.empty(), expected) << round;
   }
   // Both outcomes are well represented.

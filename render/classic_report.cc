@@ -50,11 +50,11 @@ char* putNodeLine(char* out, const Node& node, int32_t index) {
   out = putText(out, ") L: ");
   *out++ = kind(node.child[1]);
   *out++ = ' ';
-  out = putNumber(out, node.child[1] & 0x7FFF);
+  out = putNumber(out, node.child[1] & kSubSectorNumberMask);
   out = putText(out, " R: ");
   *out++ = kind(node.child[0]);
   *out++ = ' ';
-  out = putNumber(out, node.child[0] & 0x7FFF);
+  out = putNumber(out, node.child[0] & kSubSectorNumberMask);
   return out;
 }
 
@@ -120,5 +120,10 @@ void renderClassicNearMiss(const NearMiss& nearMiss, Output& output) {
 }
 
 ClassicDifferenceSink classicReportSink(Output& output) { return {&output, &take}; }
+
+int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
+                        int32_t a, int32_t b, Output& output) {
+  return walkClassicDifferences(nodes1, nodes2, a, b, classicReportSink(output));
+}
 
 }  // namespace varnek

@@ -9,8 +9,9 @@
 #define VARNEK_RENDER_CLASSIC_REPORT_H
 
 #include <cstdint>
+#include <vector>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "compare/tree_compare.h"
 #include "level/level.h"
 
@@ -29,6 +30,11 @@ void renderClassicDifference(const ClassicDifference& difference, Output& output
 
 /// A sink that renders each record to `output`, which must outlive it.
 ClassicDifferenceSink classicReportSink(Output& output);
+
+/// The walk of compare/tree_compare.h with its differences written to
+/// `output` as varnek's report; returns the number of differing pairs.
+int32_t compareSubtrees(const std::vector<Node>& nodes1, const std::vector<Node>& nodes2,
+                        int32_t a, int32_t b, Output& output);
 
 }  // namespace varnek
 

@@ -1,29 +1,16 @@
-// 16.16 fixed-point values written as exact decimals.
-//
-// Every 16.16 value is an integer divided by 2^16, so its decimal expansion
-// ends after at most 16 fraction digits: 1/65536 = 0.0000152587890625.  The
-// reports print that expansion whole, without trailing zeros and without a
-// point for whole numbers: 416, -336.5, 128.0000152587890625.
+// The exact decimal form of 16.16 values, as the renderers name it: the
+// form is the tree layer's (tree/fixed_decimal.h), whose findings use it too.
 #ifndef VARNEK_RENDER_DECIMAL_H
 #define VARNEK_RENDER_DECIMAL_H
 
-#include <cstddef>
-#include <string>
-
-#include "tree/tree.h"
+#include "tree/fixed_decimal.h"
 
 namespace varnek::render {
 
-/// The longest text: "-32768.0000152587890625" and its like, 23 characters.
-inline constexpr size_t kFixedDecimalMax = 23;
-
-/// Writes `value` into `out` (no terminating null) and returns its length.
-size_t writeFixedDecimal(tree::Fixed value, char (&out)[kFixedDecimalMax]);
-
-/// Appends `value` to `text`.
-void appendFixedDecimal(tree::Fixed value, std::string* text);
-
-std::string fixedDecimal(tree::Fixed value);
+using tree::appendFixedDecimal;
+using tree::fixedDecimal;
+using tree::kFixedDecimalMax;
+using tree::writeFixedDecimal;
 
 }  // namespace varnek::render
 

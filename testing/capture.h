@@ -1,11 +1,11 @@
-// An Output whose three streams are kept in strings.  A status text shows in
+// A ConsoleOutput whose three streams are kept in strings.  A status text shows in
 // the console string as "{text}", where the screen would show it.
 #ifndef VARNEK_TESTING_CAPTURE_H
 #define VARNEK_TESTING_CAPTURE_H
 
 #include <string>
 
-#include "common/output.h"
+#include "driver/console_output.h"
 
 namespace varnek::testing {
 
@@ -13,7 +13,7 @@ struct CapturedOutput {
   std::string out;
   std::string err;
   std::string console;
-  Output output;
+  ConsoleOutput output;
 
   CapturedOutput();
   /// Flushes, so that the strings hold everything written so far.

@@ -24,8 +24,8 @@ bool referenceSamePartition(const Node& node1, const Node& node2, Output& output
 void referencePrintNode(const Node& node, int32_t index, Output& output) {
   auto kind = [](uint16_t child) { return (child & kSubSectorBit) ? 'S' : 'N'; };
   output.print(Stream::Out, "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d", index, node.x,
-               node.y, node.dx, node.dy, kind(node.child[1]), node.child[1] & 0x7FFF,
-               kind(node.child[0]), node.child[0] & 0x7FFF);
+               node.y, node.dx, node.dy, kind(node.child[1]), node.child[1] & kSubSectorNumberMask,
+               kind(node.child[0]), node.child[0] & kSubSectorNumberMask);
 }
 
 struct Walk {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/output.h"
+#include "render/output.h"
 #include "level/level.h"
 
 namespace varnek::testing {

@@ -1,16 +1,17 @@
 #include "testing/udmf_writer.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <vector>
 
 #include "common/bytes.h"
-#include "common/output.h"
+#include "tree/fixed_decimal.h"
+#include "tree/vanilla_layout.h"
 #include "wad/names.h"
 #include "wad/wad_file.h"
 
 namespace varnek::testing {
 namespace {
+
+using tree::fixedDecimal;
 
 std::string quoted(const uint8_t* name8) {
   std::string out = "\"";
@@ -45,28 +46,10 @@ bool whole(const Bytes& lump, size_t record, const char* name, std::string* erro
 
 }  // namespace
 
-std::string fixedDecimal(int32_t raw) {
-  const int64_t value = raw;
-  const uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
-  std::string out = value < 0 ? "-" : "";
-  out += std::to_string(magnitude >> 16);
-  // 1/65536 = 152587890625 / 10^16 exactly, so sixteen digits hold any fraction.
-  uint64_t fraction = (magnitude & 0xFFFF) * 152587890625ull;
-  if (fraction != 0) {
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016" PRIu64, fraction);
-    std::string part(digits);
-    while (part.back() == '0') part.pop_back();
-    out += "." + part;
-  }
-  return out;
-}
-
 bool readBinaryLevel(const std::string& path, std::string_view name, BinaryLevel* level,
                      std::string* error) {
   *level = BinaryLevel{};
-  DiscardingOutput quiet;
-  WadFile wad(path, quiet.output);
+  WadFile wad(path);
   if (wad.status != OpenStatus::Ok) {
     *error = "cannot open '" + path + "' as a WAD";
     return false;
@@ -105,11 +88,11 @@ bool readBinaryLevel(const std::string& path, std::string_view name, BinaryLevel
 
 bool textMapOf(const BinaryLevel& level, const UdmfOptions& options, std::string* text,
                std::string* error) {
-  const size_t lineSize = level.hexen ? 16 : 14;
-  const size_t thingSize = level.hexen ? 20 : 10;
-  if (!whole(level.vertexes, 4, "VERTEXES", error) ||
+  const size_t lineSize = kLineDefSize[level.hexen];
+  const size_t thingSize = kThingSize[level.hexen];
+  if (!whole(level.vertexes, kVertexSize, "VERTEXES", error) ||
       !whole(level.lineDefs, lineSize, "LINEDEFS", error) ||
-      !whole(level.sideDefs, 30, "SIDEDEFS", error) || !whole(level.sectors, 26, "SECTORS", error) ||
+      !whole(level.sideDefs, kSideDefSize, "SIDEDEFS", error) || !whole(level.sectors, kSectorSize, "SECTORS", error) ||
       !whole(level.things, thingSize, "THINGS", error)) {
     return false;
   }
@@ -158,13 +141,13 @@ bool textMapOf(const BinaryLevel& level, const UdmfOptions& options, std::string
     if (number == 0) number = kept++;
   }
 
-  for (size_t at = 0; at < level.vertexes.size(); at += 4) {
-    if (renumbered[at / 4] < 0) continue;
+  for (size_t at = 0; at < level.vertexes.size(); at += kVertexSize) {
+    if (renumbered[at / kVertexSize] < 0) continue;
     const int64_t x = int64_t{i16At(level.vertexes, at)} * 65536 + options.shiftX;
     const int64_t y = int64_t{i16At(level.vertexes, at + 2)} * 65536 + options.shiftY;
     const int64_t low = -(int64_t{32768} << 16), high = int64_t{32767} << 16;
     if (x < low || x > high || y < low || y > high) {
-      *error = "vertex " + std::to_string(at / 4) + " leaves -32768..32767 when shifted";
+      *error = "vertex " + std::to_string(at / kVertexSize) + " leaves -32768..32767 when shifted";
       return false;
     }
     out += "vertex { x = " + fixedDecimal(static_cast<int32_t>(x)) +
@@ -202,7 +185,7 @@ bool textMapOf(const BinaryLevel& level, const UdmfOptions& options, std::string
     out += "}\n";
   }
 
-  for (size_t at = 0; at < level.sideDefs.size(); at += 30) {
+  for (size_t at = 0; at < level.sideDefs.size(); at += kSideDefSize) {
     out += "sidedef\n{\n";
     field(out, "offsetx", i16At(level.sideDefs, at));
     field(out, "offsety", i16At(level.sideDefs, at + 2));
@@ -213,7 +196,7 @@ bool textMapOf(const BinaryLevel& level, const UdmfOptions& options, std::string
     out += "}\n";
   }
 
-  for (size_t at = 0; at < level.sectors.size(); at += 26) {
+  for (size_t at = 0; at < level.sectors.size(); at += kSectorSize) {
     out += "sector\n{\n";
     field(out, "heightfloor", i16At(level.sectors, at));
     field(out, "heightceiling", i16At(level.sectors, at + 2));

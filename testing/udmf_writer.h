@@ -55,8 +55,6 @@ bool textMapOf(const BinaryLevel& level, const UdmfOptions& options, std::string
 bool addUdmfLevel(WadBuilder& wad, const BinaryLevel& level, const UdmfOptions& options,
                   std::string* error);
 
-/// A 16.16 value as the exact shortest decimal ("-335.75", "416", "0.5").
-std::string fixedDecimal(int32_t raw);
 
 }  // namespace varnek::testing
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "common/output.h"
 #include "testing/gl_encoders.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
@@ -426,8 +425,7 @@ std::string lumpName(const LumpEntry& entry) {
 
 // MAP01 and its ten lumps, alone in a PWAD.
 bool extractMap01(const std::string& iwad, const std::string& out) {
-  DiscardingOutput discard;
-  WadFile wad(iwad, discard.output);
+  WadFile wad(iwad);
   if (wad.status != OpenStatus::Ok) return false;
   const LumpEntry* marker = wad.findFirst("MAP01");
   if (marker == nullptr) return false;
@@ -444,8 +442,7 @@ bool extractMap01(const std::string& iwad, const std::string& out) {
 // MAP01's VERTEXES and GL lumps from a rebuilt WAD; false when they are not
 // where the builders put them.
 bool loadGlLevel(const std::string& path, LevelData* level) {
-  DiscardingOutput discard;
-  WadFile wad(path, discard.output);
+  WadFile wad(path);
   if (wad.status != OpenStatus::Ok) return false;
   const LumpEntry* marker = wad.findFirst("MAP01");
   const LumpEntry* glMarker = wad.findFirst("GL_MAP01");

@@ -1,12 +1,12 @@
 #include "tree/integrity.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tree/fixed_decimal.h"
 
 namespace varnek::tree {
 namespace {
@@ -81,22 +81,9 @@ class Report {
   Severity severities_[kKindCount] = {};
 };
 
-std::string decimal(Fixed value) {
-  const int64_t v = value;
-  const uint64_t magnitude = static_cast<uint64_t>(v < 0 ? -v : v);
-  std::string out = v < 0 ? "-" : "";
-  out += std::to_string(magnitude >> 16);
-  if (const uint64_t fraction = (magnitude & 0xFFFF) * 152587890625ull) {
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016" PRIu64, fraction);
-    std::string part(digits);
-    while (part.back() == '0') part.pop_back();
-    out += "." + part;
-  }
-  return out;
+std::string point(const TreeVertex& v) {
+  return "(" + fixedDecimal(v.x) + ", " + fixedDecimal(v.y) + ")";
 }
-
-std::string point(const TreeVertex& v) { return "(" + decimal(v.x) + ", " + decimal(v.y) + ")"; }
 
 std::string n(uint64_t value) { return std::to_string(value); }
 

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "tree/vanilla_layout.h"
+
 namespace varnek::tree {
 void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, LevelGeometry* geometry,
                           Findings* findings) {
   *geometry = LevelGeometry{};
-  const size_t vertexCount = vertexes.size() / 4;
+  const size_t vertexCount = vertexes.size() / kVertexSize;
   geometry->vertices.resize(vertexCount);
   ByteReader vertexReader(vertexes);
   for (size_t k = 0; k < vertexCount; ++k) {
@@ -15,10 +17,8 @@ void decodeBinaryGeometry(ByteSpan vertexes, ByteSpan lineDefs, bool hexen, Leve
     vertexReader.i16(&y);
     geometry->vertices[k] = TreeVertex{fixedFromInt(x), fixedFromInt(y)};
   }
-  // DOOM: v1, v2, flags, special, tag, right side, left side.  Hexen: v1,
-  // v2, flags, a one-byte special and five argument bytes, then the sides.
-  const size_t recordSize = hexen ? 16 : 14;
-  const size_t rightAt = hexen ? 12 : 10;
+  const size_t recordSize = kLineDefSize[hexen];
+  const size_t rightAt = kLineDefRightSideAt[hexen];
   const size_t lineCount = lineDefs.size() / recordSize;
   geometry->lines.reserve(lineCount);
   geometry->lineDefCount = static_cast<uint32_t>(lineCount);
@@ -52,11 +52,10 @@ uint32_t sectorOfSide(const LevelGeometry& geometry, const GeometryLine& line, i
 }
 
 void decodeSideSectors(ByteSpan sideDefs, std::vector<uint32_t>* sectors) {
-  constexpr size_t kSideBytes = 30, kSectorAt = 28;
-  const size_t count = sideDefs.size() / kSideBytes;
+  const size_t count = sideDefs.size() / kSideDefSize;
   sectors->resize(count);
   for (size_t k = 0; k < count; ++k) {
-    ByteReader side(sideDefs.subspan(k * kSideBytes + kSectorAt, 2));
+    ByteReader side(sideDefs.subspan(k * kSideDefSize + kSideDefSectorAt, 2));
     uint16_t sector = 0;
     side.u16(&sector);
     (*sectors)[k] = sector;

@@ -9,6 +9,7 @@
 #include "testing/temp_dir.h"
 #include "testing/udmf_writer.h"
 #include "testing/wad_builder.h"
+#include "tree/fixed_decimal.h"
 #include "tree/level_index.h"
 #include "tree/wad_set.h"
 #ifndef _WIN32
@@ -160,7 +161,7 @@ TEST(TextMap, TakesDeepAndHostileTextInStride) {
 TEST(TextMap, FixedDecimalsOfTheConverterReadBackExactly) {
   for (int32_t raw : {0, 1, -1, 0x8000, 0x4000, -0x4000, 0x7FFFFFFF, INT32_MIN, 0x01A08000, 12345}) {
     Fixed back = 0;
-    const std::string text = testing::fixedDecimal(raw);
+    const std::string text = fixedDecimal(raw);
     if (raw > 0x7FFF0000) {
       EXPECT_FALSE(udmfFixed(text, &back)) << text;  // beyond zdbsp's 32767
       continue;
@@ -168,8 +169,8 @@ TEST(TextMap, FixedDecimalsOfTheConverterReadBackExactly) {
     ASSERT_TRUE(udmfFixed(text, &back)) << text;
     EXPECT_EQ(back, raw) << text;
   }
-  EXPECT_EQ(testing::fixedDecimal(static_cast<int32_t>(0xFEB04000u)), "-335.75");
-  EXPECT_EQ(testing::fixedDecimal(1), "0.0000152587890625");
+  EXPECT_EQ(fixedDecimal(static_cast<int32_t>(0xFEB04000u)), "-335.75");
+  EXPECT_EQ(fixedDecimal(1), "0.0000152587890625");
 }
 
 #ifndef _WIN32

@@ -6,13 +6,10 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "tree/vanilla_layout.h"
 
 namespace varnek::tree {
 namespace {
-
-constexpr size_t kSegBytes = 12;
-constexpr size_t kSubsectorBytes = 4;
-constexpr size_t kNodeBytes = 28;
 
 // The whole lump as its records, or a finding when it is not a whole number of them.
 bool recordsOf(const char* lumpName, const LumpData& lump, size_t recordBytes, ByteSpan* records,
@@ -31,7 +28,7 @@ bool recordsOf(const char* lumpName, const LumpData& lump, size_t recordBytes, B
 }
 
 Child childOf(uint16_t raw) {
-  return Child{static_cast<uint32_t>(raw & 0x7FFFu), (raw & 0x8000u) != 0};
+  return Child{raw & kSubSectorNumberMask, (raw & kSubSectorBit) != 0};
 }
 
 using Shorts = int16_t __attribute__((vector_size(8)));
@@ -65,10 +62,10 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
   ByteSpan segBytes, subsectorBytes, nodeBytes;
   size_t segCount = 0, subsectorCount = 0, nodeCount = 0;
   // All three sizes are checked before giving up, so that one run names every bad lump.
-  bool whole = recordsOf("SEGS", level.segs, kSegBytes, &segBytes, &segCount, findings);
-  whole &= recordsOf("SSECTORS", level.ssectors, kSubsectorBytes, &subsectorBytes,
+  bool whole = recordsOf("SEGS", level.segs, kSegSize, &segBytes, &segCount, findings);
+  whole &= recordsOf("SSECTORS", level.ssectors, kSubSectorSize, &subsectorBytes,
                      &subsectorCount, findings);
-  whole &= recordsOf("NODES", level.nodes, kNodeBytes, &nodeBytes, &nodeCount, findings);
+  whole &= recordsOf("NODES", level.nodes, kNodeSize, &nodeBytes, &nodeCount, findings);
   if (!whole) {
     clearTree(tree);
     return ReadOutcome::Invalid;
@@ -76,7 +73,7 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
 
   tree->segs.resize(segCount);
   for (size_t i = 0; i < segCount; ++i) {
-    const uint8_t* p = segBytes.data() + i * kSegBytes;
+    const uint8_t* p = segBytes.data() + i * kSegSize;
     TreeSeg& seg = tree->segs[i];
     seg.v1 = readU16(p);
     seg.v2 = readU16(p + 2);
@@ -89,14 +86,14 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
 
   tree->subsectors.resize(subsectorCount);
   for (size_t i = 0; i < subsectorCount; ++i) {
-    const uint8_t* p = subsectorBytes.data() + i * kSubsectorBytes;
+    const uint8_t* p = subsectorBytes.data() + i * kSubSectorSize;
     tree->subsectors[i] = TreeSubsector{readU16(p + 2), readU16(p)};
   }
 
   tree->nodes.resize(nodeCount);
   tree->boxes.resize(nodeCount);
   for (size_t i = 0; i < nodeCount; ++i) {
-    const uint8_t* p = nodeBytes.data() + i * kNodeBytes;
+    const uint8_t* p = nodeBytes.data() + i * kNodeSize;
     TreeNode& node = tree->nodes[i];
     decodePartition(p, &node);
     decodeNodeBoxes(p + 8, &tree->boxes[i]);

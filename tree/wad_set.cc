@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "common/output.h"
-
 namespace varnek::tree {
 namespace {
 
@@ -26,14 +24,11 @@ std::string openError(const std::string& name, OpenStatus status) {
 bool openWadSet(std::string_view spec, PathSyntax syntax, WadSet* set, std::string* error) {
   set->wads.clear();
   set->displayName.clear();
-  // The WAD reader's one message (a wrong header kind) would be a second,
-  // less clear report of the failure said here.
-  DiscardingOutput quiet;
   bool ok = true;
   forEachToken(spec, '+', [&](std::string_view token) {
     if (!ok) return;
     std::string name = withDefaultExtension(token, syntax);
-    auto wad = std::make_unique<WadFile>(name, quiet.output);
+    auto wad = std::make_unique<WadFile>(name);
     if (wad->status != OpenStatus::Ok) {
       *error = openError(name, wad->status);
       ok = false;

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "wad/names.h"
+
 namespace varnek::cli {
 namespace {
 
 constexpr size_t kMaxNameLength = 8;
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -79,11 +74,11 @@ bool parseLevelSelector(std::string_view text, LevelSelector* selector, std::str
   size_t dash = text.find('-');
   if (dash == std::string_view::npos) {
     if (!validName(text, text, error)) return false;
-    selector->first = upper(text);
+    selector->first = upperName(text);
     return true;
   }
-  std::string first = upper(text.substr(0, dash));
-  std::string last = upper(text.substr(dash + 1));
+  std::string first = upperName(text.substr(0, dash));
+  std::string last = upperName(text.substr(dash + 1));
   if (!validName(first, text, error) || !validName(last, text, error)) return false;
   LevelNumber a = levelNumber(first);
   LevelNumber b = levelNumber(last);

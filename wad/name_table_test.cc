@@ -78,12 +78,11 @@ const LumpEntry* scanFirst(const WadFile& wad, const char* name) {
 TEST(NameTable, FindFirstIsTheFirstMatchOfAScan) {
   std::mt19937 random(11);
   TempDir dir;
-  DiscardingOutput sink;
   for (int round = 0; round < 40; ++round) {
     WadBuilder builder("PWAD");
     const size_t count = random() % 300;
     for (size_t i = 0; i < count; ++i) builder.lump(kPool[random() % kPool.size()]);
-    WadFile wad(dir.write("w.wad", builder), sink.output);
+    WadFile wad(dir.write("w.wad", builder));
     ASSERT_EQ(wad.status, OpenStatus::Ok);
     for (const std::string& name : kPool) {
       const std::string eight = padded(name);
@@ -113,14 +112,13 @@ WadBuilder randomPatch(std::mt19937& random) {
 TEST(NameTable, MergedDirectoryIsThatOfALiteralMerge) {
   std::mt19937 random(5);
   TempDir dir;
-  DiscardingOutput sink;
   for (int round = 0; round < 300; ++round) {
     WadStack stack;
     LiteralStack literal;
     const int wads = 1 + static_cast<int>(random() % 4);
     for (int w = 0; w < wads; ++w) {
       const std::string path = dir.write("p" + std::to_string(w) + ".wad", randomPatch(random));
-      auto wad = std::make_unique<WadFile>(path, sink.output);
+      auto wad = std::make_unique<WadFile>(path);
       ASSERT_EQ(wad->status, OpenStatus::Ok);
       WadFile* added = wad.get();
       if (!stack.add(wad)) continue;
@@ -148,7 +146,6 @@ TEST(NameTable, MergedDirectoryIsThatOfALiteralMerge) {
 TEST(NameTable, RenamedItemsKeepTheFirstItemOfEachName) {
   std::mt19937 random(13);
   TempDir dir;
-  DiscardingOutput sink;
   const char* names[] = {"THINGS", "A", "B", "MAP02"};
   for (int round = 0; round < 200; ++round) {
     WadStack stack;
@@ -179,7 +176,7 @@ TEST(NameTable, RenamedItemsKeepTheFirstItemOfEachName) {
         for (; window > 0; --window) builder.lump("PAD");
       }
       const std::string path = dir.write("r" + std::to_string(w) + ".wad", builder);
-      auto wad = std::make_unique<WadFile>(path, sink.output);
+      auto wad = std::make_unique<WadFile>(path);
       ASSERT_EQ(wad->status, OpenStatus::Ok);
       WadFile* added = wad.get();
       if (!stack.add(wad)) continue;

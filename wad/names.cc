@@ -21,12 +21,12 @@ bool isLevelName(const char* name) {
          name[3] >= '1' && name[3] <= '9' && name[4] == '\0';
 }
 
-uint64_t lumpNameKey(const char* name) {
-  uint64_t key = 0;
-  for (int i = 0; i < 8 && name[i] != '\0'; ++i) {
-    key |= static_cast<uint64_t>(static_cast<uint8_t>(name[i])) << (8 * i);
+std::string upperName(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return key;
+  return out;
 }
 
 }  // namespace varnek

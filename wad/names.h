@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 namespace varnek {
 
@@ -21,8 +24,35 @@ bool isLevelName(const char* name);
 /// A name reduced to the bytes that sameLumpName looks at: the first eight,
 /// with everything after the first NUL cleared.  Two names have the same key
 /// exactly when sameLumpName holds for them, so the key can index lookups
-/// that must return the same entry as a first-match scan.
-uint64_t lumpNameKey(const char* name);
+/// that must return the same entry as a first-match scan.  A compile-time
+/// key of a known name lets a scan compare one word per entry.
+constexpr uint64_t lumpNameKey(const char* name) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8 && name[i] != '\0'; ++i) {
+    key |= static_cast<uint64_t>(static_cast<uint8_t>(name[i])) << (8 * i);
+  }
+  return key;
+}
+
+/// `text` with its ASCII lower-case letters made upper case, as names are
+/// written in WADs; other bytes stay.
+std::string upperName(std::string_view text);
+
+/// The lumps of a level in the order a node builder writes them behind the
+/// level marker; a merge keeps them together behind it.  BEHAVIOR ends a
+/// Hexen level.
+enum class LevelLump : uint8_t {
+  Things, LineDefs, SideDefs, Vertexes, Segs, SSectors, Nodes, Sectors, Reject, BlockMap,
+  Behavior
+};
+inline constexpr const char* kLevelLumpNames[] = {
+    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS",
+    "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP", "BEHAVIOR"};
+static_assert(std::size(kLevelLumpNames) == static_cast<size_t>(LevelLump::Behavior) + 1);
+
+constexpr const char* levelLumpName(LevelLump lump) {
+  return kLevelLumpNames[static_cast<size_t>(lump)];
+}
 
 /// isLevelName of the name whose key (lumpNameKey) is `key`: a merge tests
 /// every entry, whose key it has already, and two branches that nearly

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/memory.h"
-#include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 #include "wad/file_spec.h"
@@ -19,7 +18,6 @@
 namespace varnek {
 namespace {
 
-using testing::CapturedOutput;
 using testing::TempDir;
 using testing::WadBuilder;
 
@@ -150,18 +148,16 @@ TEST(StackArena, StacksOnOneArenaMergeAsStacksOfTheirOwn) {
   StackArena arena;
   size_t capacityAfterLargest = 0;
   for (size_t k = 0; k < sets.size(); ++k) {
-    CapturedOutput ownOutput;
-    CapturedOutput arenaOutput;
+    std::vector<SpecStep> ownSteps;
+    std::vector<SpecStep> arenaSteps;
     std::string ownName;
     std::string arenaName;
-    auto own = openFileSpec(sets[k].c_str(), &ownName, ownOutput.output, PathSyntax::Posix);
+    auto own = mergeFileSpec(sets[k].c_str(), PathSyntax::Posix, &ownName, &ownSteps);
     auto onArena =
-        openFileSpec(sets[k].c_str(), &arenaName, arenaOutput.output, PathSyntax::Posix, arena);
-    ownOutput.sync();
-    arenaOutput.sync();
+        mergeFileSpec(sets[k].c_str(), PathSyntax::Posix, &arenaName, &arenaSteps, arena);
     EXPECT_EQ(arenaName, ownName) << sets[k];
-    EXPECT_EQ(arenaOutput.err, ownOutput.err) << sets[k];
-    EXPECT_EQ(arenaOutput.console, ownOutput.console) << sets[k];
+    EXPECT_EQ(arenaSteps == ownSteps, true) << sets[k];
+    EXPECT_EQ(arenaSteps.empty(), k == 1 || k == 3) << sets[k];
     EXPECT_EQ(onArena->wadCount(), own->wadCount()) << sets[k];
     EXPECT_EQ(merged(*onArena, names), merged(*own, names)) << sets[k];
     // The groups after the largest find room in the blocks it left.

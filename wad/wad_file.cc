@@ -24,21 +24,12 @@ constexpr size_t kEntrySize = 16;
 // cannot be reached.
 constexpr uint32_t kFirstUnreachableOffset = 0x80000000u;
 
-// lumpNameKey, at compile time.
-constexpr uint64_t keyOf(const char* name) {
-  uint64_t key = 0;
-  for (int i = 0; i < 8 && name[i] != '\0'; ++i) {
-    key |= static_cast<uint64_t>(static_cast<uint8_t>(name[i])) << (8 * i);
-  }
-  return key;
-}
-
 static_assert(sizeof(LumpEntry) == kEntrySize && offsetof(LumpEntry, size) == 4 &&
               offsetof(LumpEntry, name) == 8);
 
 // The other names whose first entry is recorded, after the level names.
-constexpr uint64_t kMarkerKeys[] = {keyOf("BEHAVIOR"), keyOf("M_HTIC"), keyOf("SHT2A0"),
-                                    keyOf("SECTORS")};
+constexpr uint64_t kMarkerKeys[] = {lumpNameKey("BEHAVIOR"), lumpNameKey("M_HTIC"),
+                                    lumpNameKey("SHT2A0"), lumpNameKey("SECTORS")};
 
 }  // namespace
 
@@ -57,9 +48,9 @@ int WadFile::recordedNameNumber(uint64_t key) {
   return -1;
 }
 
-WadFile::WadFile(std::string filePath, Output& output) : path(std::move(filePath)) {
+WadFile::WadFile(std::string filePath) : path(std::move(filePath)) {
   init();
-  if (openToDirectory(output)) finishOpen(nullptr);
+  if (openToDirectory()) finishOpen(nullptr);
 }
 
 void WadFile::init() {
@@ -69,7 +60,7 @@ void WadFile::init() {
 
 WadFile::~WadFile() { close(); }
 
-bool WadFile::openToDirectory(Output& output) {
+bool WadFile::openToDirectory() {
   // The first open only tells a missing file from one that cannot be read.
   errno = 0;
   std::FILE* probe = std::fopen(path.c_str(), "rb");
@@ -93,7 +84,7 @@ bool WadFile::openToDirectory(Output& output) {
     long end = std::ftell(stream);
     fileSize_ = end < 0 ? 0 : static_cast<uint64_t>(end);
   }
-  if (!readHeader(output)) {
+  if (!readHeader()) {
     status = OpenStatus::NotAWad;
     return false;
   }
@@ -151,21 +142,14 @@ uint32_t WadFile::readInto(uint64_t offset, uint32_t size, uint8_t* out) {
   return static_cast<uint32_t>(got);
 }
 
-bool WadFile::readHeader(Output& output) {
+bool WadFile::readHeader() {
   std::vector<uint8_t> bytes;
   readAt(0, kHeaderSize, &bytes);
   bytes.resize(kHeaderSize, 0);
   std::memcpy(header.kind, bytes.data(), 4);
   header.lumpCount = readU32(bytes.data() + 4);
   header.directoryOffset = readU32(bytes.data() + 8);
-  if (std::memcmp(header.kind, "IWAD", 4) == 0 || std::memcmp(header.kind, "PWAD", 4) == 0) {
-    return true;
-  }
-  char kind[5] = {};
-  std::memcpy(kind, header.kind, 4);
-  output.print(Stream::Err, "Invalid WAD header type '%4.4s' (expected '%4.4s' or '%4.4s')\n",
-               kind, "IWAD", "PWAD");
-  return false;
+  return std::memcmp(header.kind, "IWAD", 4) == 0 || std::memcmp(header.kind, "PWAD", 4) == 0;
 }
 
 void WadFile::readDirectory(LumpEntry* room) {

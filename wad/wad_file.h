@@ -17,8 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/output.h"
-
 namespace varnek {
 
 /// The outcome of the last file step.  The values are those the tool has
@@ -58,18 +56,18 @@ using LumpPosition = std::optional<uint64_t>;
 class WadFile {
  public:
   /// Keeps `path` and opens the file; `status` then tells whether the WAD is
-  /// usable (Ok) or is to be destroyed.  The one message of the reader, on a
-  /// wrong header kind, goes to `output`'s standard error.
-  WadFile(std::string path, Output& output);
+  /// usable (Ok) or is to be destroyed.  NotAWad means a header kind other
+  /// than "IWAD" or "PWAD", which `header.kind` still holds.
+  explicit WadFile(std::string path);
   /// The same, with the directory read into `room(lumpCount)` when that
   /// gives room for the header's lumpCount entries (a stack's arena, see
   /// WadStack::directoryRoom), else into `directory`.  `room` is asked
   /// only once the count is known to fit the file.
   template <typename Room>
-  WadFile(std::string filePath, Output& output, Room room) : path(std::move(filePath)) {
+  WadFile(std::string filePath, Room room) : path(std::move(filePath)) {
     init();
     LumpEntry* given = nullptr;
-    if (openToDirectory(output) && directoryFits()) given = room(header.lumpCount);
+    if (openToDirectory() && directoryFits()) given = room(header.lumpCount);
     finishOpen(given);
   }
   ~WadFile();
@@ -117,12 +115,12 @@ class WadFile {
 
   void init();
   // Opens the file and reads the header: false when the WAD is unusable.
-  bool openToDirectory(Output& output);
+  bool openToDirectory();
   // Whether the directory the header claims lies within the file.
   bool directoryFits() const;
   // Reads the directory, into `room` unless it is null, and classifies.
   void finishOpen(LumpEntry* room);
-  bool readHeader(Output& output);
+  bool readHeader();
   void readDirectory(LumpEntry* room);
   void classify();
   /// The number of a name whose first entry is recorded (level names first,

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 
@@ -10,19 +9,16 @@ namespace varnek {
 namespace {
 
 using testing::Bytes;
-using testing::CapturedOutput;
 using testing::TempDir;
 using testing::WadBuilder;
 
 struct Opened {
-  CapturedOutput captured;
   std::unique_ptr<WadFile> wad;
 };
 
 std::unique_ptr<Opened> openBytes(const TempDir& dir, const Bytes& bytes) {
   auto opened = std::make_unique<Opened>();
-  opened->wad = std::make_unique<WadFile>(dir.writeBytes("test.wad", bytes), opened->captured.output);
-  opened->captured.sync();
+  opened->wad = std::make_unique<WadFile>(dir.writeBytes("test.wad", bytes));
   return opened;
 }
 
@@ -41,35 +37,31 @@ TEST(WadFileOpen, ReportsEachKindOfFailure) {
     const char* what;
     Bytes bytes;
     OpenStatus status;
-    const char* message;
+    std::string kind;  // the header's kind as kept for the message
   };
   const Case cases[] = {
-      {"empty file", {}, OpenStatus::NotAWad,
-       "Invalid WAD header type '    ' (expected 'IWAD' or 'PWAD')\n"},
-      {"lower-case kind", header("iwad", 0, 12), OpenStatus::NotAWad,
-       "Invalid WAD header type 'iwad' (expected 'IWAD' or 'PWAD')\n"},
-      {"NUL in the kind", {'A', 'B', 0, 0}, OpenStatus::NotAWad,
-       "Invalid WAD header type '  AB' (expected 'IWAD' or 'PWAD')\n"},
-      {"kind only", {'P', 'W', 'A', 'D'}, OpenStatus::Ok, ""},
-      {"last entry cut short", cutDirectory, OpenStatus::ReadFailed, ""},
-      {"huge lump count", header("IWAD", 0xFFFFFFFF, 12), OpenStatus::ReadFailed, ""},
-      {"directory past 2 GiB", header("IWAD", 1, 0x80000000), OpenStatus::SeekFailed, ""},
-      {"directory past 2 GiB, no lumps", header("IWAD", 0, 0xFFFFFFF0), OpenStatus::SeekFailed, ""},
-      {"empty directory past the end", header("PWAD", 0, 5000), OpenStatus::Ok, ""},
+      {"empty file", {}, OpenStatus::NotAWad, std::string(4, '\0')},
+      {"lower-case kind", header("iwad", 0, 12), OpenStatus::NotAWad, "iwad"},
+      {"NUL in the kind", {'A', 'B', 0, 0}, OpenStatus::NotAWad, std::string("AB\0\0", 4)},
+      {"kind only", {'P', 'W', 'A', 'D'}, OpenStatus::Ok, "PWAD"},
+      {"last entry cut short", cutDirectory, OpenStatus::ReadFailed, "PWAD"},
+      {"huge lump count", header("IWAD", 0xFFFFFFFF, 12), OpenStatus::ReadFailed, "IWAD"},
+      {"directory past 2 GiB", header("IWAD", 1, 0x80000000), OpenStatus::SeekFailed, "IWAD"},
+      {"directory past 2 GiB, no lumps", header("IWAD", 0, 0xFFFFFFF0), OpenStatus::SeekFailed,
+       "IWAD"},
+      {"empty directory past the end", header("PWAD", 0, 5000), OpenStatus::Ok, "PWAD"},
   };
   for (const Case& c : cases) {
-    auto opened = openBytes(dir, c.bytes);
-    EXPECT_EQ(opened->wad->status, c.status) << c.what;
-    EXPECT_EQ(opened->captured.err, c.message) << c.what;
+    WadFile wad(dir.writeBytes("test.wad", c.bytes));
+    EXPECT_EQ(wad.status, c.status) << c.what;
+    EXPECT_EQ(std::string(wad.header.kind, 4), c.kind) << c.what;
   }
 }
 
 TEST(WadFileOpen, MissingFile) {
   TempDir dir;
-  CapturedOutput captured;
-  WadFile wad(dir.file("nothing.wad"), captured.output);
+  WadFile wad(dir.file("nothing.wad"));
   EXPECT_EQ(wad.status, OpenStatus::Missing);
-  EXPECT_EQ(captured.sync().err, "");
 }
 
 TEST(WadFileOpen, KindOnlyHasNoLumpsAndNoType) {

@@ -37,11 +37,6 @@ struct LevelGroup {
   uint32_t start = 0;
 };
 
-/// The level lumps that are kept together behind a level marker.
-inline constexpr const char* kLevelLumpNames[] = {
-    "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS",
-    "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP", "BEHAVIOR"};
-
 class WadStack {
  public:
   /// A stack whose memory is its own.

@@ -22,7 +22,7 @@ class StackTest : public ::testing::Test {
  protected:
   std::unique_ptr<WadFile> open(const WadBuilder& builder) {
     std::string path = dir.write("wad" + std::to_string(files++) + ".wad", builder);
-    auto wad = std::make_unique<WadFile>(path, captured.output);
+    auto wad = std::make_unique<WadFile>(path);
     EXPECT_EQ(wad->status, OpenStatus::Ok);
     return wad;
   }

@@ -89,10 +89,9 @@ std::vector<SubSector> decodeSubSectors(const Bytes& bytes) {
 
 std::optional<std::vector<Node>> normalizedNodes(const std::string& wadPath,
                                                  const std::string& name) {
-  DiscardingOutput quiet;
-  WadFile wad(wadPath, quiet.output);
+  WadFile wad(wadPath);
   if (wad.status != OpenStatus::Ok || wad.findFirst(name.c_str()) == nullptr) return std::nullopt;
-  Level level(&wad, name.c_str(), quiet.output);
+  Level level(&wad, name.c_str());
   std::vector<Node> nodes = level.nodes;
   normalizePartitions(static_cast<int32_t>(nodes.size()), nodes.data());
   return nodes;
@@ -119,8 +118,8 @@ std::string nodeLine(const Node& node, int index) {
   auto kind = [](uint16_t child) { return (child & kSubSectorBit) ? 'S' : 'N'; };
   char text[128];
   std::snprintf(text, sizeof text, "\n%5d - (%5d,%5d) (%5d,%5d) L: %c %5d R: %c %5d", index, node.x,
-                node.y, node.dx, node.dy, kind(node.child[1]), node.child[1] & 0x7FFF,
-                kind(node.child[0]), node.child[0] & 0x7FFF);
+                node.y, node.dx, node.dy, kind(node.child[1]), node.child[1] & kSubSectorNumberMask,
+                kind(node.child[0]), node.child[0] & kSubSectorNumberMask);
   return text;
 }
 

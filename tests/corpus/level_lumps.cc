@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/output.h"
 #include "wad/names.h"
 #include "wad/wad_file.h"
 #include "wad/wad_stack.h"
@@ -41,8 +40,7 @@ std::optional<LevelLumps> readLevelAt(WadFile& wad, uint32_t markerAt) {
 }  // namespace
 
 std::vector<std::string> levelNames(const std::string& wadPath) {
-  DiscardingOutput quiet;
-  WadFile wad(wadPath, quiet.output);
+  WadFile wad(wadPath);
   std::vector<std::string> names;
   if (wad.status != OpenStatus::Ok) return names;
   for (const LumpEntry& entry : wad.directory) {
@@ -71,8 +69,7 @@ void LevelLumps::addTo(testing::WadBuilder& wad) const {
 }
 
 std::optional<LevelLumps> readLevel(const std::string& wadPath, const std::string& name) {
-  DiscardingOutput quiet;
-  WadFile wad(wadPath, quiet.output);
+  WadFile wad(wadPath);
   if (wad.status != OpenStatus::Ok) return std::nullopt;
   const LumpEntry* marker = wad.findFirst(name.c_str());
   if (marker == nullptr) return std::nullopt;
@@ -80,8 +77,7 @@ std::optional<LevelLumps> readLevel(const std::string& wadPath, const std::strin
 }
 
 std::optional<std::vector<LevelLumps>> readLevels(const std::string& wadPath) {
-  DiscardingOutput quiet;
-  WadFile wad(wadPath, quiet.output);
+  WadFile wad(wadPath);
   if (wad.status != OpenStatus::Ok) return std::nullopt;
   std::vector<LevelLumps> levels;
   for (uint32_t at = 0; at < wad.directory.size(); ++at) {

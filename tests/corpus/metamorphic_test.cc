@@ -431,11 +431,10 @@ TEST_P(HexenLayout, ComparesAsTheOriginal) {
                                             inHexenLayout(original, withBehavior));
 
     // The level reads as Hexen, with the original's lines.
-    DiscardingOutput quiet;
-    WadFile doomFile(iwad, quiet.output);
-    WadFile hexenFile(hexenWad, quiet.output);
-    Level doomLevel(&doomFile, level.c_str(), quiet.output);
-    Level hexenLevel(&hexenFile, level.c_str(), quiet.output);
+    WadFile doomFile(iwad);
+    WadFile hexenFile(hexenWad);
+    Level doomLevel(&doomFile, level.c_str());
+    Level hexenLevel(&hexenFile, level.c_str());
     EXPECT_FALSE(doomLevel.hexenFormat);
     EXPECT_TRUE(hexenLevel.hexenFormat);
     ASSERT_EQ(hexenLevel.lineDefs.size(), doomLevel.lineDefs.size());

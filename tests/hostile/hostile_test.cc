@@ -22,12 +22,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/output.h"
-#include "compare/compare_level.h"
+#include "render/output.h"
+#include "driver/compare_level.h"
 #include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 #include "tests/hostile/process.h"
+#include "driver/open_spec.h"
 #include "wad/file_spec.h"
 
 namespace varnek::testing {

@@ -1,13 +1,14 @@
-// The three text streams of a run: the difference report (standard output),
-// messages and findings (standard error) and the progress line (the console),
-// plus the status text that is written at a remembered place on the screen.
+// The three text streams of varnek's run, which its classic renderers write:
+// the difference report (standard output), messages and findings (standard
+// error) and the progress line (the console).  The status text at a
+// remembered place on the screen is the front end's (driver/console_output.h).
 //
 // Everything the tool writes goes through one Output so that tests and fuzzers
 // can capture or discard it.  Texts are buffered per stream, and a stream's
 // buffer is flushed as soon as another stream is written to: when all three
 // share one screen, the texts appear in the order in which they were written.
-#ifndef VARNEK_COMMON_OUTPUT_H
-#define VARNEK_COMMON_OUTPUT_H
+#ifndef VARNEK_RENDER_OUTPUT_H
+#define VARNEK_RENDER_OUTPUT_H
 
 #include <cstddef>
 #include <cstdio>
@@ -23,19 +24,11 @@ struct Sink {
   void (*write)(void* context, const char* data, size_t size) = nullptr;
 };
 
-/// The status text at a remembered screen position (the console's
-/// saveStatusPosition and writeStatus).  Null functions do nothing.
-struct StatusHooks {
-  void* context = nullptr;
-  void (*savePosition)(void* context) = nullptr;
-  void (*writeStatus)(void* context, const char* text) = nullptr;
-};
-
 Sink fileSink(std::FILE* file);
 
 class Output {
  public:
-  Output(Sink out, Sink err, Sink console, StatusHooks status);
+  Output(Sink out, Sink err, Sink console);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   /// Flushes what is still buffered.
@@ -45,11 +38,6 @@ class Output {
   void print(Stream stream, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
 
-  /// Remembers the console position right after what was written so far.
-  void saveStatusPosition();
-  /// Shows `text` at the remembered position; the cursor stays where it is.
-  void writeStatus(const char* text);
-
   /// Hands every buffered byte to its sink.
   void flush();
 
@@ -57,7 +45,6 @@ class Output {
   static constexpr size_t kFlushThreshold = 64 * 1024;
 
   Sink sinks_[3];
-  StatusHooks status_;
   // Only one stream holds buffered bytes at any time: the last one written.
   std::string pending_;
   int pendingStream_ = -1;
@@ -65,7 +52,7 @@ class Output {
 
 /// An Output that drops everything: for fuzzing and benchmarks.
 struct DiscardingOutput {
-  Output output{Sink{}, Sink{}, Sink{}, StatusHooks{}};
+  Output output{Sink{}, Sink{}, Sink{}};
 };
 
 }  // namespace varnek

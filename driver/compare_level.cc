@@ -1,24 +1,28 @@
-#include "compare/compare_level.h"
+#include "driver/compare_level.h"
 
 #include <memory>
 
 #include "compare/tree_compare.h"
 #include "level/level.h"
 #include "render/classic_report.h"
+#include "render/classic_validation.h"
 
 namespace varnek {
 
 namespace {
 
+// Loads the level and tells what its loading found.
 std::unique_ptr<Level> loadFrom(WadStack& stack, const char* name, Output& output,
                                 LevelStorage* storage) {
   const StackEntry* item = findItem(stack, name);
-  return std::make_unique<Level>(item ? stack.wadOf(*item) : nullptr, name, output, storage);
+  auto level = std::make_unique<Level>(item ? stack.wadOf(*item) : nullptr, name, storage);
+  renderClassicLoad(*level, output);
+  return level;
 }
 
 }  // namespace
 
-int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Output& output,
+int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, ConsoleOutput& output,
                      CompareStorage* storage) {
   output.print(Stream::Console, "\r  %-*.*s: ", 8, 8, name);
   output.saveStatusPosition();
@@ -27,9 +31,9 @@ int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Outpu
   const char* status = "This level is not valid... ";
   std::unique_ptr<Level> level1 = loadFrom(stack1, name, output, storage ? &storage->first : nullptr);
   std::unique_ptr<Level> level2;
-  if (level1->isValid(output)) {
+  if (classicValid(*level1, output)) {
     level2 = loadFrom(stack2, name, output, storage ? &storage->second : nullptr);
-    if (level2->isValid(output)) {
+    if (classicValid(*level2, output)) {
       // The walk takes each node in its canonical form as it reaches it
       // (compare/tree_compare.h), so the arrays are not normalized first.
       // The root of a tree is its last node, as a child reference.

@@ -1,15 +1,15 @@
-#include "render/decimal.h"
+#include "tree/fixed_decimal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-namespace varnek::render {
+namespace varnek::tree {
 namespace {
 
 TEST(FixedDecimal, Table) {
   struct Case {
-    tree::Fixed raw;
+    Fixed raw;
     const char* text;
   } cases[] = {
       {0, "0"},
@@ -54,4 +54,4 @@ TEST(FixedDecimal, EveryFractionReadsBackExactly) {
 }
 
 }  // namespace
-}  // namespace varnek::render
+}  // namespace varnek::tree

@@ -1,4 +1,4 @@
-#include "common/output.h"
+#include "render/output.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,8 +17,7 @@ void writeToFile(void* context, const char* data, size_t size) {
 
 Sink fileSink(std::FILE* file) { return Sink{file, writeToFile}; }
 
-Output::Output(Sink out, Sink err, Sink console, StatusHooks status)
-    : sinks_{out, err, console}, status_(status) {}
+Output::Output(Sink out, Sink err, Sink console) : sinks_{out, err, console} {}
 
 Output::~Output() { flush(); }
 
@@ -49,17 +48,6 @@ void Output::print(Stream stream, const char* format, ...) {
   std::vsnprintf(large.data(), large.size(), format, args);
   va_end(args);
   write(stream, large.data(), static_cast<size_t>(length));
-}
-
-void Output::saveStatusPosition() {
-  // The position is asked of the screen, so everything before it must be there.
-  flush();
-  if (status_.savePosition) status_.savePosition(status_.context);
-}
-
-void Output::writeStatus(const char* text) {
-  flush();
-  if (status_.writeStatus) status_.writeStatus(status_.context, text);
 }
 
 void Output::flush() {

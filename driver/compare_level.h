@@ -1,11 +1,11 @@
 // The comparison of one level from end to end: the progress line, loading
 // and checking the level in both stacks, the walk and the status text.
-#ifndef VARNEK_COMPARE_COMPARE_LEVEL_H
-#define VARNEK_COMPARE_COMPARE_LEVEL_H
+#ifndef VARNEK_DRIVER_COMPARE_LEVEL_H
+#define VARNEK_DRIVER_COMPARE_LEVEL_H
 
 #include <cstdint>
 
-#include "common/output.h"
+#include "driver/console_output.h"
 #include "level/level.h"
 #include "wad/wad_stack.h"
 
@@ -22,7 +22,7 @@ struct CompareStorage {
 /// `stack2`.  Returns 0 when the trees match, the number of differences, or
 /// -1 when the level is missing or not valid in one of the stacks.  The
 /// levels take their memory from `storage` when it is given.
-int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, Output& output,
+int32_t compareLevel(WadStack& stack1, WadStack& stack2, const char* name, ConsoleOutput& output,
                      CompareStorage* storage = nullptr);
 
 }  // namespace varnek

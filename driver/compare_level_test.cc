@@ -1,4 +1,4 @@
-#include "compare/compare_level.h"
+#include "driver/compare_level.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,7 @@ std::vector<Node> twoNodes(int16_t rootX) {
 class CompareLevel : public ::testing::Test {
  protected:
   std::unique_ptr<WadStack> stackOf(const WadBuilder& builder) {
-    auto wad = std::make_unique<WadFile>(dir.write("s" + std::to_string(files++) + ".wad", builder),
-                                         captured.output);
+    auto wad = std::make_unique<WadFile>(dir.write("s" + std::to_string(files++) + ".wad", builder));
     auto stack = std::make_unique<WadStack>();
     EXPECT_TRUE(stack->add(wad));
     return stack;

@@ -1,10 +1,10 @@
-#include "render/decimal.h"
+#include "tree/fixed_decimal.h"
 
 #include <cstdint>
 
-namespace varnek::render {
+namespace varnek::tree {
 
-size_t writeFixedDecimal(tree::Fixed value, char (&out)[kFixedDecimalMax]) {
+size_t writeFixedDecimal(Fixed value, char (&out)[kFixedDecimalMax]) {
   // Widened first: -2^31 has no 32-bit magnitude.
   uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-int64_t{value}) : static_cast<uint64_t>(value);
   uint64_t whole = magnitude >> 16;
@@ -34,15 +34,15 @@ size_t writeFixedDecimal(tree::Fixed value, char (&out)[kFixedDecimalMax]) {
   return length;
 }
 
-void appendFixedDecimal(tree::Fixed value, std::string* text) {
+void appendFixedDecimal(Fixed value, std::string* text) {
   char buffer[kFixedDecimalMax];
   text->append(buffer, writeFixedDecimal(value, buffer));
 }
 
-std::string fixedDecimal(tree::Fixed value) {
+std::string fixedDecimal(Fixed value) {
   std::string text;
   appendFixedDecimal(value, &text);
   return text;
 }
 
-}  // namespace varnek::render
+}  // namespace varnek::tree
