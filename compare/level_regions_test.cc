@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "compare/tree_diff.h"
+#include "testing/tree_nodes.h"
 
 namespace varnek::tree {
 namespace {
 
 constexpr Fixed kUnit = 65536;
 
-TreeNode node(int x, int y, int dx, int dy, Child right, Child left) {
-  TreeNode n;
-  n.x = fixedFromInt(x);
-  n.y = fixedFromInt(y);
-  n.dx = fixedFromInt(dx);
-  n.dy = fixedFromInt(dy);
-  n.child[0] = right;
-  n.child[1] = left;
-  return n;
-}
+using testing::treeNodeAt;
 
 Child leaf(uint32_t index) { return Child{index, true}; }
 Child inner(uint32_t index) { return Child{index, false}; }
@@ -60,11 +52,11 @@ LevelRegions compare(const Tree& a, const Tree& b) {
 // The room cut into quarters at x = 128 and y = 128: first by x, then by y
 // on each side; and first by y, then by x.  Two shapes, one cut.
 TEST(LevelRegions, TreesOfAnotherShapeWithTheSameLeaves) {
-  const Tree byX = withLeaves({node(0, 128, 1, 0, leaf(0), leaf(1)), node(0, 128, 1, 0, leaf(2), leaf(3)),
-                               node(128, 0, 0, 1, inner(0), inner(1))},
+  const Tree byX = withLeaves({treeNodeAt(0, 128, 1, 0, leaf(0), leaf(1)), treeNodeAt(0, 128, 1, 0, leaf(2), leaf(3)),
+                               treeNodeAt(128, 0, 0, 1, inner(0), inner(1))},
                               4);
-  const Tree byY = withLeaves({node(128, 0, 0, 1, leaf(3), leaf(1)), node(128, 0, 0, -1, leaf(2), leaf(0)),
-                               node(0, 128, -1, 0, inner(0), inner(1))},
+  const Tree byY = withLeaves({treeNodeAt(128, 0, 0, 1, leaf(3), leaf(1)), treeNodeAt(128, 0, 0, -1, leaf(2), leaf(0)),
+                               treeNodeAt(0, 128, -1, 0, inner(0), inner(1))},
                               4);
   TreeDiff diff;
   diffTrees(byX, byY, &diff);
@@ -87,7 +79,7 @@ TEST(LevelRegions, TreesOfAnotherShapeWithTheSameLeaves) {
 }
 
 TEST(LevelRegions, SegsTakePartByLineSideAndExactEnds) {
-  Tree a = withLeaves({node(128, 0, 0, 1, leaf(0), leaf(1))}, 2);
+  Tree a = withLeaves({treeNodeAt(128, 0, 0, 1, leaf(0), leaf(1))}, 2);
   Tree b = a;
   // One miniseg's end moved by 1/65536: with two GL trees it counts.
   b.vertices[1].x += 1;
@@ -120,7 +112,7 @@ TEST(LevelRegions, SegsTakePartByLineSideAndExactEnds) {
 }
 
 TEST(LevelRegions, NoPolygonsNoComparison) {
-  Tree a = withLeaves({node(128, 0, 0, 1, leaf(0), leaf(1))}, 2);
+  Tree a = withLeaves({treeNodeAt(128, 0, 0, 1, leaf(0), leaf(1))}, 2);
   Tree b = a;
   b.segs[1].lineDef = 7;  // no such line
   const LevelRegions regions = compare(a, b);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/area.h"
+#include "testing/tree_nodes.h"
 
 namespace varnek::geometry {
 namespace {
@@ -34,16 +35,7 @@ LevelLines linesOf(const std::vector<std::array<int, 4>>& ends) {
   return lines;
 }
 
-tree::TreeNode node(tree::Fixed x, tree::Fixed y, tree::Fixed dx, tree::Fixed dy, Child right, Child left) {
-  tree::TreeNode n;
-  n.x = x;
-  n.y = y;
-  n.dx = dx;
-  n.dy = dy;
-  n.child[0] = right;
-  n.child[1] = left;
-  return n;
-}
+using testing::treeNode;
 
 Child leaf(uint32_t index) { return Child{index, true}; }
 
@@ -53,7 +45,7 @@ Child leaf(uint32_t index) { return Child{index, true}; }
 Room splitSquare(tree::Fixed partitionX = fixedFromInt(128)) {
   Room room;
   room.lines = linesOf({{0, 0, 0, 256}, {0, 256, 256, 256}, {256, 256, 256, 0}, {256, 0, 0, 0}, {128, 0, 128, 256}});
-  room.tree.nodes = {node(partitionX, 0, 0, fixedFromInt(256), leaf(0), leaf(1))};
+  room.tree.nodes = {treeNode(partitionX, 0, 0, fixedFromInt(256), leaf(0), leaf(1))};
   room.tree.subsectors = {{0, 4}, {4, 4}};
   room.tree.segs = {{0, 0, 4, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}, {0, 0, 3, 0},
                     {0, 0, 4, 1}, {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 3, 0}};
@@ -112,7 +104,7 @@ TEST(LeafPolygons, SameLeavesWhateverTheStorage) {
   const Room room = splitSquare();
   Room reversed = room;
   // Direction reversed: its children swap.
-  reversed.tree.nodes[0] = node(fixedFromInt(128), fixedFromInt(256), 0, fixedFromInt(-64), leaf(1), leaf(0));
+  reversed.tree.nodes[0] = treeNode(fixedFromInt(128), fixedFromInt(256), 0, fixedFromInt(-64), leaf(1), leaf(0));
   const LeafPolygons a = polygonsOf(room), b = polygonsOf(reversed);
   for (uint32_t s = 0; s < 2; ++s) {
     EXPECT_TRUE(samePolygon(a, s, b, s));
@@ -143,8 +135,8 @@ TEST(LeafPolygons, RationalCornersAndZeroAreaLeaves) {
   Room room = splitSquare();
   // A partition from (0, 0) towards (3, 1) (in 1/65536 steps) and a child
   // along the bounds' edge x = 0, whose left holds nothing.
-  room.tree.nodes = {node(0, 0, 0, fixedFromInt(1), leaf(1), leaf(2)),
-                     node(0, 0, 3, 1, leaf(0), Child{0, false})};
+  room.tree.nodes = {treeNode(0, 0, 0, fixedFromInt(1), leaf(1), leaf(2)),
+                     treeNode(0, 0, 3, 1, leaf(0), Child{0, false})};
   room.tree.subsectors = {{0, 1}, {1, 1}, {2, 1}};
   room.tree.segs = {{0, 0, tree::kNoLineDef, 0}, {0, 0, tree::kNoLineDef, 0}, {0, 0, tree::kNoLineDef, 0}};
   const LeafPolygons polygons = polygonsOf(room);
@@ -210,7 +202,7 @@ TEST(LeafPolygons, WorkIsBounded) {
     const tree::Fixed dx = static_cast<tree::Fixed>(std::lround(-std::sin(angle) * kUnit * 64));
     const tree::Fixed dy = static_cast<tree::Fixed>(std::lround(std::cos(angle) * kUnit * 64));
     const Child next = k + 1 < depth ? Child{static_cast<uint32_t>(k + 1), false} : leaf(static_cast<uint32_t>(depth));
-    room.tree.nodes.push_back(node(x, y, dx, dy, leaf(static_cast<uint32_t>(k)), next));
+    room.tree.nodes.push_back(treeNode(x, y, dx, dy, leaf(static_cast<uint32_t>(k)), next));
   }
   // The root is the last node: reverse the chain's numbers.
   std::reverse(room.tree.nodes.begin(), room.tree.nodes.end());
