@@ -51,7 +51,7 @@ struct Slot {
 };
 
 // Whether the second operand names a level of the first set rather than a set.
-bool isLevelOperand(const std::string& operand, const std::vector<tree::LevelRef>& levels) {
+bool isLevelOperand(const std::string& operand, const tree::LevelList& levels) {
   LevelSelector selector;
   std::string error;
   if (!parseLevelSelector(operand, &selector, &error)) return false;
