@@ -19,6 +19,14 @@ int usageError(const Io& io, const std::string& message) {
   return 2;
 }
 
+// The help or the version, which fail like any report when standard output
+// cannot take them (closed, or a full disk).
+int writeInfo(const Io& io, const std::string& text) {
+  if (writeOut(io, text)) return 0;
+  writeErr(io, "varnek-tree: write error on standard output\n");
+  return 2;
+}
+
 }  // namespace
 
 std::string versionText() { return "varnek-tree " VARNEK_TREE_VERSION "\n"; }
@@ -62,18 +70,16 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
   if (argc < 2) return usageError(io, "missing command");
   const char* verb = argv[1];
   if (std::strcmp(verb, "--help") == 0) {
-    writeOut(io, helpText());
-    return 0;
+    return writeInfo(io, helpText());
   }
   if (std::strcmp(verb, "--version") == 0) {
-    writeOut(io, versionText());
-    return 0;
+    return writeInfo(io, versionText());
   }
   if (std::strcmp(verb, "diff") == 0) {
     ParsedDiff parsed = parseDiffArguments(argc - 1, argv + 1);
     switch (parsed.outcome) {
-      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
-      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::Help: return writeInfo(io, helpText());
+      case ParseOutcome::Version: return writeInfo(io, versionText());
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runDiff(parsed.options, io);
     }
@@ -81,8 +87,8 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
   if (std::strcmp(verb, "stats") == 0) {
     ParsedStats parsed = parseStatsArguments(argc - 1, argv + 1);
     switch (parsed.outcome) {
-      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
-      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::Help: return writeInfo(io, helpText());
+      case ParseOutcome::Version: return writeInfo(io, versionText());
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runStats(parsed.options, io);
     }
@@ -90,8 +96,8 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
   if (std::strcmp(verb, "draw") == 0) {
     ParsedDraw parsed = parseDrawArguments(argc - 1, argv + 1);
     switch (parsed.outcome) {
-      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
-      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::Help: return writeInfo(io, helpText());
+      case ParseOutcome::Version: return writeInfo(io, versionText());
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runDraw(parsed.options, io);
     }

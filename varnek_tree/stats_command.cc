@@ -333,6 +333,10 @@ int runStats(const StatsOptions& options, const Io& io) {
     writeErr(io, std::string(kProgram) + ": write error on standard output\n");
     return 2;
   }
+  if (run.done == 0) {
+    writeErr(io, std::string(kProgram) + ": no level to measure\n");
+    return 2;
+  }
   return run.trouble ? 2 : 0;
 }
 
