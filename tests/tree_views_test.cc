@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "render/svg_picture.h"
 #include "testing/run_process.h"
 #include "testing/temp_dir.h"
@@ -496,6 +501,66 @@ TEST_F(TreeViews, DrawUsageAndTrouble) {
   ProcessResult out = run({"draw", "--depth=1", a, "MAP01", "-o", "-"});
   EXPECT_EQ(out.exitStatus, 0) << out.err;
   EXPECT_EQ(out.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+}
+
+// draw -o never writes over a file the run reads, by its name, another
+// spelling of it, a symbolic or a hard link; a picture that cannot be
+// written leaves neither a half-written file nor a temporary one.
+TEST_F(TreeViews, DrawNeverWritesOverItsInput) {
+  const std::string original = readFile(a);
+  ASSERT_FALSE(original.empty());
+  const std::string link = dir.file("link.svg");
+  const std::string hard = dir.file("hard.svg");
+  ASSERT_EQ(::symlink(a.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::link(a.c_str(), hard.c_str()), 0);
+  const std::string folder = a.substr(0, a.rfind('/'));
+  for (const std::string& target : {a, link, hard, folder + "/./a.wad"}) {
+    SCOPED_TRACE(target);
+    ProcessResult result = run({"draw", a, "MAP01", "-o", target});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "varnek-tree: '" + target + "' is a file this run reads: it is not written over\n");
+    EXPECT_EQ(readFile(a), original);
+  }
+  ProcessResult second = run({"draw", a, b, "MAP01", "-o", b});
+  EXPECT_EQ(second.exitStatus, 2);
+
+  // Through a link to a file that is no input, the file is written and the
+  // link stays a link.
+  const std::string picture = dir.file("picture.svg");
+  const std::string toPicture = dir.file("to-picture.svg");
+  { std::ofstream(picture) << "old"; }
+  ASSERT_EQ(::symlink(picture.c_str(), toPicture.c_str()), 0);
+  ProcessResult drawn = run({"draw", "--depth=1", a, "MAP01", "-o", toPicture});
+  EXPECT_EQ(drawn.exitStatus, 0) << drawn.err;
+  EXPECT_EQ(readFile(picture).rfind("<?xml", 0), 0u);
+  struct stat status {};
+  ASSERT_EQ(::lstat(toPicture.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  // The new file has the permissions of one made anew, not a temporary's.
+  ASSERT_EQ(::stat(picture.c_str(), &status), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+
+  // A folder that cannot take the file: the old one stays, nothing is left.
+  const std::string locked = dir.file("locked");
+  ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+  { std::ofstream(locked + "/old.svg") << "old"; }
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  if (::access(locked.c_str(), W_OK) != 0) {  // not as root
+    ProcessResult refused = run({"draw", a, "MAP01", "-o", locked + "/old.svg"});
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_EQ(readFile(locked + "/old.svg"), "old");
+  }
+  ::chmod(locked.c_str(), 0755);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(locked)) ++files;
+  EXPECT_EQ(files, 1u);
+  size_t temporaries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    temporaries += entry.path().filename().string().find(".svg.") != std::string::npos;
+  }
+  EXPECT_EQ(temporaries, 0u);
 }
 
 // Two chains 8,000 deep that part at every level: the regions of the

@@ -14,6 +14,7 @@
 #include "varnek_tree/option_errors.h"
 #include "tree/level_geometry.h"
 #include "varnek_tree/level_sides.h"
+#include "varnek_tree/output_file.h"
 
 namespace varnek::cli {
 namespace {
@@ -91,10 +92,7 @@ void addPartitions(const geometry::RegionWalk& walk, render::PartitionLayer mark
 
 bool writeFile(const std::string& path, const std::string& text, const Io& io) {
   if (path == "-") return writeOut(io, text);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+  return writeWholeFile(path, text);
 }
 
 }  // namespace
@@ -147,6 +145,12 @@ int runDraw(const DrawOptions& options, const Io& io) {
   bool opened = true;
   for (int i = 0; i < setCount; ++i) opened = openSet(options.sets[i], io.syntax, &sets[i], &err) && opened;
   if (!opened) {
+    writeErr(io, err);
+    return 2;
+  }
+  std::vector<std::string> inputs;
+  for (int i = 0; i < setCount; ++i) addInputs(sets[i].set, &inputs);
+  if (options.output != "-" && refuseInputTarget(options.output, inputs, &err)) {
     writeErr(io, err);
     return 2;
   }
