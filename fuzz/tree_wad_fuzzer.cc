@@ -10,23 +10,19 @@
 //   exits 0 or 2, never 1; stats exits 0 or 2.
 // All output is dropped.
 //
-// The readers open paths, so each input is written once to a memory file,
-// which a symbolic link in this process's own temporary folder names.
+// The readers open paths, so each input is written once to a memory file
+// (fuzz/input_file.h).
 //
 // Built with VARNEK_FUZZ_OVERALLOCATE, the target also allocates and
 // touches 64 KiB per input byte, a fault of the kind the fuzz step's memory
 // limits are there to catch: .ci/fuzz runs that build to see them catch it.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fuzz/input_file.h"
 #include "fuzz/tree_oracle.h"
 #include "tree/level_geometry.h"
 #include "tree/level_index.h"
@@ -40,14 +36,7 @@ namespace {
 
 using namespace varnek;
 
-std::string folder;
 std::string inputPath;
-int inputFd = -1;
-
-void removeFolder() {
-  if (!inputPath.empty()) unlink(inputPath.c_str());
-  if (!folder.empty()) rmdir(folder.c_str());
-}
 
 // The levels of one set looked at in full; a directory may name thousands.
 constexpr size_t kMostLevels = 64;
@@ -102,28 +91,13 @@ int runCommand(std::vector<std::string> arguments) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/varnek-tree-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  folder = pattern;
-  inputPath = folder + "/input.wad";
-  inputFd = memfd_create("varnek-tree-fuzz-input", 0);
-  if (inputFd < 0 ||
-      symlink(("/proc/self/fd/" + std::to_string(inputFd)).c_str(), inputPath.c_str()) != 0) {
-    std::perror("memfd");
-    std::abort();
-  }
-  std::atexit(removeFolder);
+  fuzz::makeInputFile("varnek-tree-fuzz");
+  inputPath = fuzz::inputFilePath();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (ftruncate(inputFd, 0) != 0) std::abort();
-  if (size != 0 && pwrite(inputFd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  fuzz::setInputFile(data, size);
 #ifdef VARNEK_FUZZ_OVERALLOCATE
   if (size != 0) {
     std::vector<uint8_t> waste(size << 16);

@@ -87,13 +87,12 @@ WadBuilder levelsNamed(const std::vector<std::string>& names, bool full) {
   return wad;
 }
 
-Bytes znodBomb(uint64_t junk, bool countsClaim) {
-  const Bytes body = xnodBody(countsClaim ? static_cast<uint32_t>(junk / 8) : 0, !countsClaim);
-  Bytes lump = {'Z', 'N', 'O', 'D'};
+Bytes zlibWithZeros(const Bytes& head, uint64_t zeros) {
+  Bytes stream;
   z_stream zs{};
   if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK) std::abort();
   Bytes out(size_t{1} << 20);
-  const Bytes zeros(size_t{1} << 20, 0);
+  const Bytes block(size_t{1} << 20, 0);
   auto feed = [&](const uint8_t* data, size_t size, int flush) {
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = static_cast<uInt>(size);
@@ -102,17 +101,30 @@ Bytes znodBomb(uint64_t junk, bool countsClaim) {
       zs.next_out = out.data();
       zs.avail_out = static_cast<uInt>(out.size());
       rc = deflate(&zs, flush);
-      lump.insert(lump.end(), out.data(), out.data() + (out.size() - zs.avail_out));
+      stream.insert(stream.end(), out.data(), out.data() + (out.size() - zs.avail_out));
     } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
   };
-  feed(body.data(), body.size(), Z_NO_FLUSH);
-  for (uint64_t left = junk; left > 0;) {
-    const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
-    feed(zeros.data(), piece, Z_NO_FLUSH);
+  feed(head.data(), head.size(), Z_NO_FLUSH);
+  for (uint64_t left = zeros; left > 0;) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+    feed(block.data(), piece, Z_NO_FLUSH);
     left -= piece;
   }
   feed(nullptr, 0, Z_FINISH);
   deflateEnd(&zs);
+  return stream;
+}
+
+Bytes znodBomb(uint64_t junk, bool countsClaim, size_t after) {
+  const Bytes body = xnodBody(countsClaim ? static_cast<uint32_t>(junk / 8) : 0, !countsClaim);
+  Bytes lump = {'Z', 'N', 'O', 'D'};
+  const Bytes stream = zlibWithZeros(body, junk);
+  lump.insert(lump.end(), stream.begin(), stream.end());
+  uint32_t state = 2463534242u;
+  for (size_t k = 0; k < after; ++k) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    lump.push_back(static_cast<uint8_t>(state));
+  }
   return lump;
 }
 

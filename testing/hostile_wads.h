@@ -30,11 +30,16 @@ std::vector<std::string> collidingLevelNames(size_t count);
 /// and an empty NODES, a level with no tree: 32 bytes of directory.
 WadBuilder levelsNamed(const std::vector<std::string>& names, bool full = true);
 
+/// A zlib stream of `head` followed by `zeros` zero bytes, deflated a piece
+/// at a time so that the zeros are never held.
+Bytes zlibWithZeros(const Bytes& head, uint64_t zeros);
+
 /// A ZNOD lump for a level of levelsNamed: "ZNOD", then a zlib stream of
 /// the XNOD body of its tree, followed inside the stream by `junk` zero bytes.
 /// With `countsClaim`, the body's new-vertex count claims the zeros as
-/// vertices instead, so the tree's own counts ask for them all.
-Bytes znodBomb(uint64_t junk, bool countsClaim);
+/// vertices instead, so the tree's own counts ask for them all.  `after`
+/// bytes of noise follow the end of the stream.
+Bytes znodBomb(uint64_t junk, bool countsClaim, size_t after = 0);
 
 /// `levels` levels MAP01, MAP02, ... like levelsNamed's, but with `nodes`
 /// as NODES and SEGS and SSECTORS empty, as zdbsp writes a ZNOD level; with

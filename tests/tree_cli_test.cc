@@ -182,6 +182,29 @@ TEST_F(TreeCli, UsageErrorsHelpAndVersion) {
   EXPECT_EQ(help.exitStatus, 0);
 }
 
+// An unknown lump inside a level (an empty FOO after MAP01's LINEDEFS)
+// neither ends MAP01 nor becomes a level: MAP01 compares as without it.
+TEST_F(TreeCli, AnUnknownLumpInsideALevelIsSkipped) {
+  const TestLevel level = TestLevel::withNodes(kTree);
+  WadBuilder builder("PWAD");
+  builder.lump("MAP01").lump("THINGS", level.things).lump("LINEDEFS", level.lineDefs).lump("FOO");
+  builder.lump("SIDEDEFS", level.sideDefs)
+      .lump("VERTEXES", level.vertexes)
+      .lump("SEGS", level.segs)
+      .lump("SSECTORS", level.subSectors)
+      .lump("NODES", level.nodes)
+      .lump("SECTORS", level.sectors)
+      .lump("REJECT", level.reject)
+      .lump("BLOCKMAP", level.blockMap);
+  TestLevel::withNodes(kTree).addTo(builder, "MAP02");
+  const std::string foo = dir.write("foo.wad", builder);
+  ProcessResult result = run({"diff", foo, b});
+  EXPECT_EQ(result.err, "varnek-tree: foo.wad: warning: level MAP01 in '" + foo +
+                            "' holds a lump FOO of no level role: it is skipped\n");
+  EXPECT_EQ(result.out, kDifferentReport);
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
 TEST_F(TreeCli, ARunOfNoLevelFails) {
   WadBuilder empty("PWAD");
   empty.lump("PLAYPAL");

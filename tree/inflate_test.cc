@@ -4,13 +4,13 @@
 #include "tree/inflate.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "testing/hostile_wads.h"
 #include "testing/node_encoders.h"
 
 namespace varnek::tree {
@@ -31,29 +31,8 @@ Bytes lumpLikeBytes(size_t size) {
   return bytes;
 }
 
-// A zlib stream of `megabytes` MiB of zeros, deflated piece by piece so that the
-// test itself never holds the output.
-Bytes zeroBomb(size_t megabytes) {
-  const Bytes zeros(size_t{1} << 20, 0);
-  Bytes out(size_t{1} << 20);
-  Bytes stream;
-  z_stream zs{};
-  EXPECT_EQ(deflateInit(&zs, Z_BEST_COMPRESSION), Z_OK);
-  for (size_t i = 0; i < megabytes; ++i) {
-    zs.next_in = const_cast<Bytef*>(zeros.data());
-    zs.avail_in = static_cast<uInt>(zeros.size());
-    const int flush = i + 1 == megabytes ? Z_FINISH : Z_NO_FLUSH;
-    int rc;
-    do {
-      zs.next_out = out.data();
-      zs.avail_out = static_cast<uInt>(out.size());
-      rc = deflate(&zs, flush);
-      stream.insert(stream.end(), out.data(), out.data() + (out.size() - zs.avail_out));
-    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-  }
-  deflateEnd(&zs);
-  return stream;
-}
+// A zlib stream of `megabytes` MiB of zeros, which the test never holds.
+Bytes zeroBomb(size_t megabytes) { return testing::zlibWithZeros({}, uint64_t{megabytes} << 20); }
 
 TEST(Inflate, GivesBackWhatWasCompressed) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{1000}, size_t{300000}}) {
