@@ -463,6 +463,7 @@ const LevelRef* findLevel(const LevelList& levels, std::string_view name) {
   // A longer name, or one with a NUL, names no level: level names are
   // directory names.
   if (name.size() > 8 || name.find('\0') != std::string_view::npos) return nullptr;
+  if (levels.byName == nullptr) return nullptr;  // a list moved from
   const NameTable::Slot* slot = levels.byName->find(keyOfName(upper(name)));
   return slot == nullptr ? nullptr : &levels.levels[slot->first];
 }

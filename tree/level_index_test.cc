@@ -434,6 +434,60 @@ TEST(LevelIndex, FindsTheGlLumpsOfALongNameAsTheBuildersWriteThem) {
     EXPECT_TRUE(gl.findings.empty()) << gl.findings[0].message;
   }
 }
+
+// zdbsp -g on levels ABCDE and ABCDEFGH writes GL_ABCDE after each: each
+// level gets the GL tree built after it, the one zdbsp builds for that
+// level alone.
+TEST(LevelIndex, ACutGlMarkerOfZdbspGoesToItsOwnLevel) {
+  const char* freedoom = std::getenv("FREEDOOM_DIR");
+  const std::string source =
+      std::string(freedoom ? freedoom : "/usr/share/games/doom") + "/freedoom2.wad";
+  if (!std::filesystem::exists(source) || !std::filesystem::exists("/usr/bin/zdbsp")) {
+    GTEST_SKIP() << "needs freedoom2.wad and zdbsp";
+  }
+  TempDir dir;
+  auto levelOf = [&](const char* map, const char* name, WadBuilder* wad) {
+    testing::BinaryLevel level;
+    std::string error;
+    ASSERT_TRUE(testing::readBinaryLevel(source, map, &level, &error)) << error;
+    wad->lump(name)
+        .lump("THINGS", level.things)
+        .lump("LINEDEFS", level.lineDefs)
+        .lump("SIDEDEFS", level.sideDefs)
+        .lump("VERTEXES", level.vertexes)
+        .lump("SECTORS", level.sectors);
+  };
+  WadBuilder both, shortOnly, longOnly;
+  levelOf("MAP01", "ABCDE", &both);
+  levelOf("MAP02", "ABCDEFGH", &both);
+  levelOf("MAP01", "ABCDE", &shortOnly);
+  levelOf("MAP02", "ABCDEFGH", &longOnly);
+  // The GL trees, node counts, of each level built alone and of the pair.
+  auto glNodes = [&](const WadBuilder& input, const std::string& name) {
+    const std::string in = dir.write(name + ".wad", input);
+    const std::string out = dir.file(name + "-gl.wad");
+    const testing::ProcessResult run = testing::runProcess({"/usr/bin/zdbsp", "-g", "-o", out, in});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    WadSet set;
+    std::string error;
+    EXPECT_TRUE(openWadSet(out, PathSyntax::Posix, &set, &error)) << error;
+    Findings findings;
+    const LevelList levels = indexLevels(set, &findings);
+    EXPECT_TRUE(findings.empty()) << findings[0].message;
+    std::vector<size_t> counts;
+    for (const LevelRef& level : levels) {
+      LevelData data;
+      EXPECT_TRUE(readLevelData(level, &data, &findings));
+      const LoadedTree gl = loadTree(data, TreeKind::Gl);
+      EXPECT_EQ(gl.status, LoadStatus::Ok) << level.name;
+      counts.push_back(gl.tree.nodes.size());
+    }
+    return counts;
+  };
+  const std::vector<size_t> alone = {glNodes(shortOnly, "short")[0], glNodes(longOnly, "long")[0]};
+  ASSERT_NE(alone[0], alone[1]);
+  EXPECT_EQ(glNodes(both, "both"), alone);
+}
 #endif
 
 }  // namespace
