@@ -1,9 +1,9 @@
 #include "tree/level_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
-#include <cstring>
 #include <utility>
 
 #include "common/bytes.h"
