@@ -62,7 +62,8 @@ std::string helpText() {
          "      --version         show the version and exit\n"
          "\n"
          "Exit status: 0 if every level is the same, 1 if any differs, 2 on trouble\n"
-         "(a file that does not open, a missing or invalid level, an unsupported tree).\n"
+         "(a file that does not open, a missing or invalid level, an unsupported tree,\n"
+         "no level at all).\n"
          "See varnek-tree(1) for the report and the JSON schema.\n";
 }
 
