@@ -16,6 +16,16 @@
 //     longer or reversed directions (children swapped with them), points
 //     moved along their lines, other subsector numbers.  They match.
 //
+//   make_inputs DIR hostile SCALE  varnek-tree's hostile inputs (testing/hostile_wads.h):
+//     many_levels.wad   100,000 x SCALE small levels with trees
+//     colliding.wad     MAP01, then 30,000 x SCALE levels (marker and an empty
+//                       NODES) whose names share one std::hash bucket
+//     bomb_junk.wad     15 levels, each a ZNOD stream of its tree and 60 times
+//                       its size in zeros, then noise to 700 KB
+//     bomb_shared.wad   15 levels sharing one such 2.2 MB lump
+//     bomb_zeros.wad    one level whose ZNOD stream holds 2 GiB of zeros
+//     bomb_counts.wad   one level whose counts claim 2 GiB of vertices
+//
 // Nothing here comes from game data.  Deterministic: the same arguments give
 // the same bytes.
 #include <cstdint>
@@ -26,6 +36,7 @@
 #include <vector>
 
 #include "bench/node_trees.h"
+#include "testing/hostile_wads.h"
 #include "testing/wad_builder.h"
 
 using namespace varnek;
@@ -118,9 +129,29 @@ bool writeNodes(const std::string& dir, uint32_t scale) {
 
 }  // namespace
 
+bool writeHostile(const std::string& dir, uint32_t scale) {
+  bool ok = levelsNamed(plainLevelNames(100000 * scale)).writeTo(dir + "/many_levels.wad");
+  {
+    WadBuilder colliding = levelsNamed({"MAP01"});
+    for (const std::string& name : collidingLevelNames(30000 * scale)) colliding.lump(name).lump("NODES");
+    ok = colliding.writeTo(dir + "/colliding.wad") && ok;
+  }
+  // 60 times the lump's size in zeros, the lump padded to its size with
+  // noise after the stream: within the old ceiling of 1 MiB + 64 x the size.
+  auto junkLump = [](size_t size) {
+    Bytes lump = znodBomb(uint64_t{60} * size, false);
+    return znodBomb(uint64_t{60} * size, false, size > lump.size() ? size - lump.size() : 0);
+  };
+  ok = levelsWithNodes(15, junkLump(700 << 10), false).writeTo(dir + "/bomb_junk.wad") && ok;
+  ok = levelsWithNodes(15, junkLump(2200 << 10), true).writeTo(dir + "/bomb_shared.wad") && ok;
+  ok = levelsWithNodes(1, znodBomb(uint64_t{2} << 30, false), false).writeTo(dir + "/bomb_zeros.wad") && ok;
+  ok = levelsWithNodes(1, znodBomb(uint64_t{2} << 30, true), false).writeTo(dir + "/bomb_counts.wad") && ok;
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make_inputs DIR lumps|sectors|nodes SCALE\n");
+    std::fprintf(stderr, "usage: make_inputs DIR lumps|sectors|nodes|hostile SCALE\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -137,6 +168,8 @@ int main(int argc, char** argv) {
     ok = writeSectors(dir, static_cast<uint32_t>(scale));
   } else if (kind == "nodes") {
     ok = writeNodes(dir, static_cast<uint32_t>(scale));
+  } else if (kind == "hostile") {
+    ok = writeHostile(dir, static_cast<uint32_t>(scale));
   } else {
     std::fprintf(stderr, "make_inputs: unknown case %s\n", kind.c_str());
     return 2;

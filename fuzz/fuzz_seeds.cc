@@ -35,6 +35,7 @@
 #include "testing/wad_builder.h"
 #include "tree/extended_reader.h"
 #include "tree/inflate.h"
+#include "testing/hostile_wads.h"
 #include "tree/level_index.h"
 #include "tree/wad_set.h"
 #include "wad/names.h"
@@ -362,6 +363,19 @@ bool fixtures(const std::string& dir) {
     wad("wild-entries.wad", b);
   }
   ok = writeFile(dir + "/wad/empty-pwad.wad", Bytes{'P', 'W', 'A', 'D'}) && ok;
+  // tree_wad_fuzzer's own: names that share a std::hash bucket, many
+  // levels, and compressed nodes that inflate far past their tree, alone
+  // and shared by several levels.
+  auto treeWad = [&](const std::string& name, const WadBuilder& builder) {
+    ok = writeFile(dir + "/tree_wad/" + name, builder.build()) && ok;
+  };
+  // Small, so that the fuzzer runs fast on them and what it makes of them.
+  treeWad("colliding-names.wad", levelsNamed(collidingLevelNames(200), false));
+  treeWad("colliding-levels.wad", levelsNamed(collidingLevelNames(20)));
+  treeWad("many-levels.wad", levelsNamed(plainLevelNames(300), false));
+  treeWad("znod-junk.wad", levelsWithNodes(2, znodBomb(1 << 16, false), false));
+  treeWad("znod-shared.wad", levelsWithNodes(4, znodBomb(1 << 16, false), true));
+  treeWad("znod-counts.wad", levelsWithNodes(1, znodBomb(1 << 22, true), false));
 
   auto pair = [&](const std::string& name, uint8_t flags, const std::vector<Node>& a,
                   const std::vector<Node>& b) {

@@ -16,35 +16,8 @@
 #include "fuzz/tree_oracle.h"
 #include "tree/load_tree.h"
 
-namespace {
-
 using namespace varnek;
 using tree::LoadStatus;
-
-void checkLoaded(const tree::LoadedTree& loaded, const tree::LevelData& level, bool gl,
-                 uint8_t pick) {
-  const bool error = tree::hasError(loaded.findings);
-  switch (loaded.status) {
-    case LoadStatus::Ok:
-      if (error) __builtin_trap();
-      break;
-    case LoadStatus::Invalid:
-      if (!error) __builtin_trap();
-      return;
-    case LoadStatus::Missing:
-    case LoadStatus::Unsupported:
-      if (loaded.findings.empty()) __builtin_trap();
-      return;
-  }
-  const tree::Tree& tree = loaded.tree;
-  if (!fuzz::referencesSound(tree, level.lineCount, gl)) __builtin_trap();
-  for (const tree::TreeNode& node : tree.nodes) {
-    if (node.dx == 0 && node.dy == 0) __builtin_trap();
-  }
-  fuzz::checkDiffs(tree, pick);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputReader input(ByteSpan(data, size));
@@ -53,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::readLevelInput(input, &level);
 
   const tree::LoadedTree normal = tree::loadTree(level, tree::TreeKind::Normal);
-  checkLoaded(normal, level, false, pick);
+  fuzz::checkLoadedTree(normal, level.lineCount, false, pick);
   const tree::LoadedTree gl = tree::loadTree(level, tree::TreeKind::Gl);
-  checkLoaded(gl, level, true, pick);
+  fuzz::checkLoadedTree(gl, level.lineCount, true, pick);
   if (normal.status == LoadStatus::Ok && gl.status == LoadStatus::Ok) {
     tree::TreeDiff diff;
     tree::diffTrees(normal.tree, gl.tree, &diff);

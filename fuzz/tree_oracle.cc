@@ -274,4 +274,26 @@ bool sameTree(const Tree& a, const Tree& b) {
   return true;
 }
 
+void checkLoadedTree(const tree::LoadedTree& loaded, uint32_t lineCount, bool glTree, uint32_t pick) {
+  const bool error = tree::hasError(loaded.findings);
+  switch (loaded.status) {
+    case tree::LoadStatus::Ok:
+      if (error) fail();
+      break;
+    case tree::LoadStatus::Invalid:
+      if (!error) fail();
+      return;
+    case tree::LoadStatus::Missing:
+    case tree::LoadStatus::Unsupported:
+      if (loaded.findings.empty()) fail();
+      return;
+  }
+  const Tree& tree = loaded.tree;
+  if (!referencesSound(tree, lineCount, glTree)) fail();
+  for (const TreeNode& node : tree.nodes) {
+    if (zeroDirection(node)) fail();
+  }
+  checkDiffs(tree, pick);
+}
+
 }  // namespace varnek::fuzz

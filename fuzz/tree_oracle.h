@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "tree/load_tree.h"
 #include "tree/tree.h"
 
 namespace varnek::fuzz {
@@ -38,6 +39,11 @@ void checkIntegrityAgrees(const tree::Tree& tree, uint32_t lineCount, bool glTre
 /// zero direction (which name no line) and the moved one, in depth-first
 /// order, right side first, with their paths.
 void checkDiffs(const tree::Tree& tree, uint32_t pick);
+
+/// What every whole load must hold (tree/load_tree.h): the status agrees
+/// with the findings, and a tree loaded Ok passes referencesSound, has
+/// every partition a line and goes through checkDiffs with `pick`.
+void checkLoadedTree(const tree::LoadedTree& loaded, uint32_t lineCount, bool glTree, uint32_t pick);
 
 /// Equal in every field but lumpBytes.
 bool sameTree(const tree::Tree& a, const tree::Tree& b);

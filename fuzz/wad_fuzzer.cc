@@ -6,18 +6,17 @@
 // dropped.  Both stacks are also merged the plain way
 // (testing/literal_merge.h): a merged directory that differs stops the run.
 //
-// WadFile opens paths, so each input is written once to a memory file,
-// which a symbolic link in this process's own temporary folder names.
+// WadFile opens paths, so each input is written once to a memory file
+// (fuzz/input_file.h).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "render/output.h"
+#include "fuzz/input_file.h"
 #include "driver/run.h"
 #include "testing/literal_merge.h"
 #include "testing/wad_builder.h"
@@ -26,16 +25,8 @@
 
 namespace {
 
-std::string folder;
 std::string inputPath;
-int inputFd = -1;
 std::string basePath;
-
-void removeFolder() {
-  if (!inputPath.empty()) unlink(inputPath.c_str());
-  if (!basePath.empty()) unlink(basePath.c_str());
-  if (!folder.empty()) rmdir(folder.c_str());
-}
 
 void noConsole() {}
 bool noKey() { return false; }
@@ -82,30 +73,15 @@ void checkMerge(std::initializer_list<const std::string*> paths) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/varnek-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  folder = pattern;
-  inputPath = folder + "/input.wad";
-  inputFd = memfd_create("varnek-fuzz-input", 0);
-  if (inputFd < 0 ||
-      symlink(("/proc/self/fd/" + std::to_string(inputFd)).c_str(), inputPath.c_str()) != 0) {
-    std::perror("memfd");
-    std::abort();
-  }
-  basePath = folder + "/base.wad";
+  varnek::fuzz::makeInputFile("varnek-fuzz");
+  inputPath = varnek::fuzz::inputFilePath();
+  basePath = varnek::fuzz::keepInFolder("base.wad");
   writeBase();
-  std::atexit(removeFolder);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (ftruncate(inputFd, 0) != 0) std::abort();
-  if (size != 0 && pwrite(inputFd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  varnek::fuzz::setInputFile(data, size);
 
   // A group whose first stack yields no level ends the run, so each group
   // is a run of its own.

@@ -223,5 +223,74 @@ TEST_F(TreeCli, UsageErrorsHelpAndVersion) {
   EXPECT_EQ(help.exitStatus, 0);
 }
 
+// An unknown lump inside a level (an empty FOO after MAP01's LINEDEFS)
+// neither ends MAP01 nor becomes a level: MAP01 compares as without it.
+TEST_F(TreeCli, AnUnknownLumpInsideALevelIsSkipped) {
+  const TestLevel level = TestLevel::withNodes(kTree);
+  WadBuilder builder("PWAD");
+  builder.lump("MAP01").lump("THINGS", level.things).lump("LINEDEFS", level.lineDefs).lump("FOO");
+  builder.lump("SIDEDEFS", level.sideDefs)
+      .lump("VERTEXES", level.vertexes)
+      .lump("SEGS", level.segs)
+      .lump("SSECTORS", level.subSectors)
+      .lump("NODES", level.nodes)
+      .lump("SECTORS", level.sectors)
+      .lump("REJECT", level.reject)
+      .lump("BLOCKMAP", level.blockMap);
+  TestLevel::withNodes(kTree).addTo(builder, "MAP02");
+  const std::string foo = dir.write("foo.wad", builder);
+  ProcessResult result = run({"diff", foo, b});
+  EXPECT_EQ(result.err, "varnek-tree: foo.wad: warning: level MAP01 in '" + foo +
+                            "' holds a lump FOO of no level role: it is skipped\n");
+  EXPECT_EQ(result.out, kDifferentReport);
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(TreeCli, ARunOfNoLevelFails) {
+  WadBuilder empty("PWAD");
+  empty.lump("PLAYPAL");
+  const std::string none = dir.write("none.wad", empty);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string lastLine;
+  } cases[] = {
+      {{"diff", none, a}, "varnek-tree: no level to compare\n"},
+      {{"stats", none}, "varnek-tree: no level to measure\n"},
+      {{"stats", none, b}, "varnek-tree: no level to measure\n"},
+      {{"draw", none, "MAP01", "-o", dir.file("none.svg")}, "varnek-tree: MAP01: no picture\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    ASSERT_GE(result.err.size(), c.lastLine.size());
+    EXPECT_EQ(result.err.substr(result.err.size() - c.lastLine.size()), c.lastLine) << result.err;
+  }
+}
+
+TEST_F(TreeCli, HelpAndVersionReportAFailedWrite) {
+  for (const char* redirect : {">/dev/full", ">&-"}) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(option) + " " + redirect);
+      ProcessResult result =
+          runProcess({"/bin/sh", "-c", std::string("exec \"$0\" ") + option + " " + redirect, VARNEK_TREE_BINARY});
+      EXPECT_EQ(result.err, "varnek-tree: write error on standard output\n");
+      EXPECT_EQ(result.exitStatus, 2);
+    }
+  }
+}
+
+TEST_F(TreeCli, RunningOutOfFileDescriptorsIsSaid) {
+  // Every WAD of a set stays open: with room for few descriptors the
+  // later ones cannot open, though they are readable.
+  std::string set = a;
+  for (int k = 0; k < 20; ++k) set += "+" + a;
+  ProcessResult result = runProcess({"/bin/sh", "-c", "ulimit -n 12; exec \"$0\" diff \"$1\" \"$2\"",
+                                     VARNEK_TREE_BINARY, set, b});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "varnek-tree: cannot open '" + a + "': too many open files\n");
+  EXPECT_EQ(result.exitStatus, 2);
+}
+
 }  // namespace
 }  // namespace varnek

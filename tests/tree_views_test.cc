@@ -923,7 +923,7 @@ TEST(TreeViewsCorpus, TheRootPartitionOfFreedoomIsWhereTheTreeSays) {
   std::string error;
   ASSERT_TRUE(tree::openWadSet(wad, PathSyntax::Posix, &set, &error)) << error;
   tree::Findings warnings;
-  const std::vector<tree::LevelRef> levels = tree::indexLevels(set, &warnings);
+  const tree::LevelList levels = tree::indexLevels(set, &warnings);
   const tree::LevelRef* ref = tree::findLevel(levels, "MAP01");
   ASSERT_NE(ref, nullptr);
   tree::LevelData data;
@@ -1015,7 +1015,7 @@ TEST(TreeViewsCorpus, FreedoomAgainstItsZdbspRebuildAndUdmfFromTextmap) {
   std::string error;
   ASSERT_TRUE(tree::openWadSet(wad, PathSyntax::Posix, &set, &error));
   tree::Findings warnings;
-  const std::vector<tree::LevelRef> levels = tree::indexLevels(set, &warnings);
+  const tree::LevelList levels = tree::indexLevels(set, &warnings);
   const uint32_t lineDefs = tree::findLevel(levels, "MAP01")->lump(tree::LumpRole::LineDefs).entry->size / 14;
   // Every node's partition meets its region in a real tree.
   EXPECT_EQ(counted.out, std::to_string(lineDefs) + " " + std::to_string(measured[0]["sides"][0]["nodes"].get<int>()) + "\n");

@@ -155,6 +155,94 @@ std::optional<TreeFormat> extendedFormatOf(ByteSpan lump) {
 
 namespace {
 
+// Bytes inflated past the tree's end to tell a few bytes of padding (told
+// exactly, as in an uncompressed lump) from a stream that goes on.
+constexpr size_t kTrailingMargin = 4096;
+
+// The size of a section of `count` records of `size` bytes, or more than any
+// stream may inflate to.
+uint64_t sectionBytes(uint32_t count, size_t size) { return uint64_t{count} * size; }
+
+// Inflates a compressed tree's body into `out` as far as the tree's own
+// counts reach, read section by section as they come, plus kTrailingMargin:
+// junk the stream holds past the tree costs neither memory nor time.  A
+// body that ends early is left for the decoder to name the section it
+// cuts.  False, with an error, when the stream is damaged or passes the
+// limit for its size.
+bool inflateTree(ByteSpan compressed, const Layout& layout, const Reporter& report, std::vector<uint8_t>* out) {
+  const size_t limit = inflateLimitFor(compressed.size());
+  PartialInflater inflater(compressed, limit, out);
+  const size_t sectionRecords[] = {8, 4, layout.wideLineDef ? size_t{13} : size_t{11},
+                                   layout.fixedNodes ? size_t{40} : size_t{32}};
+  // The vertex header holds two counts, the first of them no records here.
+  uint64_t need = 4;
+  bool reachable = true;
+  InflateStatus status = InflateStatus::Ok;
+  for (size_t section = 0; section < 4 && status == InflateStatus::Ok; ++section) {
+    need += 4;
+    status = inflater.fill(static_cast<size_t>(need));
+    if (status != InflateStatus::Ok || out->size() < need) {
+      reachable = false;
+      break;
+    }
+    const uint32_t count = readU32(out->data() + need - 4);
+    need += sectionBytes(count, sectionRecords[section]);
+    if (need > limit) break;  // the fill below says so
+  }
+  if (status == InflateStatus::Ok && reachable) {
+    status = inflater.fill(static_cast<size_t>(std::min<uint64_t>(need + kTrailingMargin, limit + uint64_t{1})));
+  }
+  switch (status) {
+    case InflateStatus::Ok: break;
+    case InflateStatus::TooLarge:
+      report.error("the zlib stream inflates to more than " + std::to_string(limit) + " bytes");
+      return false;
+    case InflateStatus::Damaged: report.error("the zlib stream is damaged"); return false;
+  }
+  if (!inflater.ended()) {
+    if (reachable && out->size() >= need) {
+      report.warning("the zlib stream goes on past the nodes; it was inflated no further");
+      out->resize(static_cast<size_t>(need));
+    }
+  } else if (inflater.trailingBytes() != 0) {
+    report.warning(std::to_string(inflater.trailingBytes()) + " bytes follow the end of the zlib stream");
+  }
+  return true;
+}
+
+// The last compressed body a thread inflated, and what came of it.  Levels
+// may share one lump (a hostile WAD points fifteen directory entries at one
+// stream): each thread inflates it once, not once per level, and holds one
+// inflated lump at a time whatever the number of levels.
+struct InflatedLump {
+  bool valid = false;
+  TreeFormat format = TreeFormat::Znod;
+  std::vector<uint8_t> compressed;
+  bool ok = false;
+  std::vector<uint8_t> bytes;
+  Findings findings;  // without the lump's name, added on each use
+};
+
+const InflatedLump& inflateOnce(ByteSpan body, TreeFormat format, const Reporter& report) {
+  thread_local InflatedLump last;
+  const bool same = last.valid && last.format == format && last.compressed.size() == body.size() &&
+                    std::equal(body.begin(), body.end(), last.compressed.begin());
+  if (!same) {
+    last.valid = false;
+    last.format = format;
+    last.compressed.assign(body.begin(), body.end());
+    last.findings.clear();
+    const Reporter quiet{std::string(), &last.findings};
+    last.ok = inflateTree(body, layoutOf(format), quiet, &last.bytes);
+    if (!last.ok) last.bytes.clear();
+    last.valid = true;
+  }
+  for (const Finding& finding : last.findings) {
+    report.findings->push_back({finding.severity, report.prefix + finding.message});
+  }
+  return last;
+}
+
 ReadOutcome decodeExtendedTree(const char* lumpName, ByteSpan lump, const LevelData& level,
                                Tree* tree, Findings* findings) {
   const std::optional<TreeFormat> format = extendedFormatOf(lump);
@@ -169,17 +257,10 @@ ReadOutcome decodeExtendedTree(const char* lumpName, ByteSpan lump, const LevelD
   tree->lumpBytes = lump.size();
 
   ByteSpan body = lump.subspan(4);
-  std::vector<uint8_t> inflated;
   if (layout.compressed) {
-    const size_t limit = inflateLimitFor(body.size());
-    switch (inflateLimited(body, limit, &inflated)) {
-      case InflateStatus::Ok: break;
-      case InflateStatus::TooLarge:
-        return report.error("the zlib stream inflates to more than " + std::to_string(limit) +
-                            " bytes");
-      case InflateStatus::Damaged: return report.error("the zlib stream is damaged");
-    }
-    body = ByteSpan(inflated.data(), inflated.size());
+    const InflatedLump& inflated = inflateOnce(body, *format, report);
+    if (!inflated.ok) return ReadOutcome::Invalid;
+    body = ByteSpan(inflated.bytes.data(), inflated.bytes.size());
   }
   ByteReader reader(body);
 

@@ -17,7 +17,9 @@ namespace varnek::tree {
 std::optional<TreeFormat> extendedFormatOf(ByteSpan lump);
 
 /// Decodes an X/Z lump (`lumpName` is "NODES", "SSECTORS" or "ZNODES", used in finding texts).
-/// Z forms are inflated first (inflateLimited with inflateLimitFor). Vertices: the first orgVerts
+/// Z forms are inflated first, as far as the tree's counts reach plus 4 KiB and never past
+/// inflateLimitFor the lump (a stream that goes on, or bytes after its end, are a warning), each
+/// thread keeping the last lump it inflated for the next level that shares it. Vertices: the first orgVerts
 /// of level.ownVertices (orgVerts above their count is an error), then the new vertices;
 /// ownVertexCount = orgVerts. Subsectors get firstSeg from the running sum of counts. GL forms
 /// store no end vertex: v2 = the start of the next seg of the same subsector, the last seg's v2 =

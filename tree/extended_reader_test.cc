@@ -299,8 +299,10 @@ TEST(ExtendedReader, DamagedAndOversizedStreams) {
   Bytes flipped = good;
   flipped[good.size() / 2] ^= 0x5A;
   const Bytes cut(good.begin(), good.end() - 5);
-  // Far more zeros than 64 times their compressed size: an inflated lump past the limit.
-  const Bytes zeros(4 << 20, 0);
+  // Counts that claim 4 MiB of new vertices, all zeros: far more than 8
+  // times their compressed size, an inflated lump past the limit.
+  Bytes zeros(4 << 20, 0);
+  zeros[4] = 0x00, zeros[5] = 0x00, zeros[6] = 0x08, zeros[7] = 0x00;  // newVerts 2^19
   const Bytes bomb = cat({signed4("ZGLN"), testing::zlibCompress(spanOf(zeros))});
   const std::string limit = std::to_string(inflateLimitFor(bomb.size() - 4));
   struct Case {
@@ -322,6 +324,45 @@ TEST(ExtendedReader, DamagedAndOversizedStreams) {
         << c.what;
     ASSERT_EQ(findings.size(), 1u) << c.what;
     EXPECT_EQ(findings[0].message, c.message) << c.what;
+  }
+}
+
+// A stream that goes on past the tree is inflated only as far as the
+// tree's counts reach, whatever it holds after; junk after the end of the
+// stream is said too.  Both are warnings, found again when a lump is read
+// a second time (a thread inflates a lump once).
+TEST(ExtendedReader, AStreamIsInflatedAsFarAsTheTreeReaches) {
+  const Tree tree = testing::sampleTree({.subsectors = 40, .gl = true});
+  const Bytes plain = testing::encodeExtended(tree, TreeFormat::Xgln);
+  const Bytes body(plain.begin() + 4, plain.end());
+  const Bytes junk(64 << 20, 0);
+  const Bytes longer = cat({signed4("ZGLN"), testing::zlibCompress(spanOf(cat({body, junk})))});
+  const Bytes padded = cat({signed4("ZGLN"), testing::zlibCompress(spanOf(cat({body, Bytes(5, 0)})))});
+  const Bytes trailing = cat({signed4("ZGLN"), testing::zlibCompress(spanOf(body)), Bytes{1, 2, 3}});
+  struct Case {
+    const Bytes& lump;
+    std::string warning;
+  } cases[] = {
+      {longer, "ZNODES: ZGLN: the zlib stream goes on past the nodes; it was inflated no further"},
+      {padded, "ZNODES: ZGLN: 5 bytes follow the nodes"},
+      {trailing, "ZNODES: ZGLN: 3 bytes follow the end of the zlib stream"},
+  };
+  LevelData level = levelWithVertices(0);
+  level.ownVertices.assign(tree.vertices.begin(), tree.vertices.begin() + tree.ownVertexCount);
+  for (const Case& c : cases) {
+    for (int time = 0; time < 2; ++time) {
+      SCOPED_TRACE(c.warning);
+      Tree decoded;
+      Findings findings;
+      ASSERT_EQ(readExtendedTree("ZNODES", spanOf(c.lump), level, &decoded, &findings),
+                ReadOutcome::Ok);
+      ASSERT_EQ(findings.size(), 1u);
+      EXPECT_EQ(findings[0].severity, Severity::Warning);
+      EXPECT_EQ(findings[0].message, c.warning);
+      decoded.format = tree.format;
+      decoded.lumpBytes = tree.lumpBytes;
+      EXPECT_EQ(testing::treeDifference(decoded, tree), "");
+    }
   }
 }
 

@@ -4,12 +4,13 @@
 #include "tree/inflate.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "testing/hostile_wads.h"
 #include "testing/node_encoders.h"
 
 namespace varnek::tree {
@@ -30,29 +31,8 @@ Bytes lumpLikeBytes(size_t size) {
   return bytes;
 }
 
-// A zlib stream of `megabytes` MiB of zeros, deflated piece by piece so that the
-// test itself never holds the output.
-Bytes zeroBomb(size_t megabytes) {
-  const Bytes zeros(size_t{1} << 20, 0);
-  Bytes out(size_t{1} << 20);
-  Bytes stream;
-  z_stream zs{};
-  EXPECT_EQ(deflateInit(&zs, Z_BEST_COMPRESSION), Z_OK);
-  for (size_t i = 0; i < megabytes; ++i) {
-    zs.next_in = const_cast<Bytef*>(zeros.data());
-    zs.avail_in = static_cast<uInt>(zeros.size());
-    const int flush = i + 1 == megabytes ? Z_FINISH : Z_NO_FLUSH;
-    int rc;
-    do {
-      zs.next_out = out.data();
-      zs.avail_out = static_cast<uInt>(out.size());
-      rc = deflate(&zs, flush);
-      stream.insert(stream.end(), out.data(), out.data() + (out.size() - zs.avail_out));
-    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-  }
-  deflateEnd(&zs);
-  return stream;
-}
+// A zlib stream of `megabytes` MiB of zeros, which the test never holds.
+Bytes zeroBomb(size_t megabytes) { return testing::zlibWithZeros({}, uint64_t{megabytes} << 20); }
 
 TEST(Inflate, GivesBackWhatWasCompressed) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{1000}, size_t{300000}}) {
@@ -140,12 +120,46 @@ TEST(Inflate, BombIsRefusedWithoutAllocatingItsOutput) {
   EXPECT_LE(out.capacity(), limit + 1);
 }
 
+// A reader asks for a piece at a time: the output comes as far as asked
+// (never much further in memory), the rest of the stream stays unread, and
+// the bytes after its end are counted.
+TEST(Inflate, PartialInflationGoesAsFarAsAsked) {
+  const Bytes original = lumpLikeBytes(200000);
+  Bytes compressed = testing::zlibCompress(spanOf(original));
+  compressed.insert(compressed.end(), {7, 7, 7});
+  std::vector<uint8_t> out;
+  PartialInflater inflater(spanOf(compressed), 1 << 20, &out);
+  ASSERT_EQ(inflater.fill(100), InflateStatus::Ok);
+  EXPECT_GE(out.size(), 100u);
+  EXPECT_LT(out.capacity(), 1000u);
+  EXPECT_FALSE(inflater.ended());
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), original.begin()));
+  ASSERT_EQ(inflater.fill(150000), InflateStatus::Ok);
+  EXPECT_GE(out.size(), 150000u);
+  EXPECT_LT(out.capacity(), 200000u);
+  EXPECT_FALSE(inflater.ended());
+  ASSERT_EQ(inflater.fill(300000), InflateStatus::Ok);
+  EXPECT_TRUE(inflater.ended());
+  EXPECT_EQ(out, original);
+  EXPECT_EQ(inflater.trailingBytes(), 3u);
+
+  // A bomb asked for a little is no bomb; asked for all, it is refused.
+  const Bytes bomb = zeroBomb(64);
+  out = std::vector<uint8_t>();
+  PartialInflater some(spanOf(bomb), 1 << 20, &out);
+  EXPECT_EQ(some.fill(4096), InflateStatus::Ok);
+  EXPECT_LT(out.capacity(), size_t{1} << 16);
+  EXPECT_EQ(some.fill(2 << 20), InflateStatus::TooLarge);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(some.fill(10), InflateStatus::TooLarge);
+}
+
 TEST(Inflate, LimitForALump) {
   constexpr size_t kMiB = size_t{1} << 20;
   EXPECT_EQ(inflateLimitFor(0), kMiB);
-  EXPECT_EQ(inflateLimitFor(21705), kMiB + 64 * 21705);
+  EXPECT_EQ(inflateLimitFor(21705), kMiB + 8 * 21705);
   constexpr size_t kMax = std::numeric_limits<size_t>::max();
-  EXPECT_EQ(inflateLimitFor(kMax / 64), kMax);
+  EXPECT_EQ(inflateLimitFor(kMax / 8), kMax);
   EXPECT_EQ(inflateLimitFor(kMax), kMax);
 }
 

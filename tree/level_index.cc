@@ -1,9 +1,9 @@
 #include "tree/level_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "common/bytes.h"
@@ -105,6 +105,10 @@ struct GlGroup {
   std::string namedLevel;         // from a LEVEL= line, upper case; or empty
   std::vector<uint8_t> markerBytes;
   bool markerWhole = false;
+  // A marker of eight characters that zdbsp may have cut from a longer
+  // level name: it is empty, where glbsp always writes text (and names a
+  // long level by GL_LEVEL instead).
+  bool mayBeCut = false;
 };
 
 // The value of the first "LEVEL=" line of a GL marker's text, or empty.
@@ -135,13 +139,71 @@ constexpr uint32_t kMarkerPrefix = 4096;
 // A cut marker name keeps this much of the level's name (GL_ + 5 = 8).
 constexpr size_t kCutLength = 5;
 
+// The key of an upper-case level name (at most eight characters, no NUL).
+uint64_t keyOfName(std::string_view name) {
+  char padded[8] = {};
+  std::memcpy(padded, name.data(), std::min<size_t>(name.size(), 8));
+  return lumpNameKey(padded);
+}
+
+// Levels by name and by the first kCutLength characters of their names, in
+// the seeded tables of wad/name_table.h: names in a hostile directory are
+// chosen by its author, and a table whose hash they can predict turns every
+// look-up into a scan.
+class LevelNames {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  // The position of the level named `name`, or kNone.
+  size_t find(std::string_view name) { return positionIn(byName_, keyOfName(name)); }
+
+  // Records `name` at `position`; false when the name was there already
+  // (its position is then left as it was).
+  bool add(std::string_view name, size_t position) {
+    bool inserted = false;
+    byName_.insert(keyOfName(name), static_cast<uint32_t>(position), &inserted);
+    if (inserted && name.size() >= kCutLength) {
+      bool newCut = false;
+      NameTable::Slot& slot =
+          byCut_.insert(keyOfName(name.substr(0, kCutLength)), static_cast<uint32_t>(cuts_.size()), &newCut);
+      if (newCut) cuts_.push_back(Cut{});
+      Cut& cut = cuts_[slot.first];
+      if (cut.count < 2) cut.positions[cut.count] = position;
+      ++cut.count;
+    }
+    return inserted;
+  }
+
+  // The levels whose names begin with the kCutLength characters `rest`:
+  // how many, and the first two.
+  struct Cut {
+    size_t count = 0;
+    size_t positions[2] = {kNone, kNone};
+  };
+  Cut cutOf(std::string_view rest) {
+    const size_t at = positionIn(byCut_, keyOfName(rest));
+    return at == kNone ? Cut{} : cuts_[at];
+  }
+
+ private:
+  static size_t positionIn(NameTable& table, uint64_t key) {
+    const NameTable::Slot* slot = table.find(key);
+    return slot == nullptr ? kNone : slot->first;
+  }
+
+  NameTable byName_;
+  NameTable byCut_;  // to positions in cuts_
+  std::vector<Cut> cuts_;
+};
+
 struct WadLevels {
   std::vector<LevelRef> levels;  // in directory order, one per name
   std::vector<GlGroup> pending;  // GL lumps whose level is not in the WAD
-  // Lookups that keep the scan linear on directories of any size: a level
-  // by name, and the last level so far by the first five characters.
-  std::unordered_map<std::string, size_t> byName;
-  std::unordered_map<std::string, size_t> lastByCut;
+  LevelNames names;
+  // The level whose lumps end at directory entry `lastEnd`: GL lumps that
+  // start there are the ones its builder wrote for it.
+  size_t lastLevel = LevelNames::kNone;
+  size_t lastEnd = LevelNames::kNone;
 };
 
 void setRole(LumpRef* lumps, LumpRole role, WadFile* wad, const LumpEntry* entry) {
@@ -150,19 +212,19 @@ void setRole(LumpRef* lumps, LumpRole role, WadFile* wad, const LumpEntry* entry
   if (ref.entry == nullptr) ref = LumpRef{wad, entry};
 }
 
-void addLevel(WadLevels* found, LevelRef level, const WadFile& wad, Findings* warnings) {
-  const std::string cut = level.name.substr(0, kCutLength);
-  auto [place, added] = found->byName.try_emplace(level.name, found->levels.size());
-  if (added) {
+void addLevel(WadLevels* found, LevelRef level, size_t end, const WadFile& wad, Findings* warnings) {
+  size_t position = found->names.find(level.name);
+  if (position == LevelNames::kNone) {
+    position = found->levels.size();
+    found->names.add(level.name, position);
     found->levels.push_back(std::move(level));
   } else {
     warnings->push_back({Severity::Warning, "level " + level.name + " appears twice in '" +
                                                 wad.path + "': the later one is used"});
-    found->levels[place->second] = std::move(level);
+    found->levels[position] = std::move(level);
   }
-  // The replaced copy stays where the first stood; the cut rule looks for
-  // the last level before a marker in directory order, which is this one.
-  found->lastByCut[cut] = place->second;
+  found->lastLevel = position;
+  found->lastEnd = end;
 }
 
 void attachGl(LevelRef* level, GlGroup& group) {
@@ -172,22 +234,98 @@ void attachGl(LevelRef* level, GlGroup& group) {
   level->glMarkerWhole = group.markerWhole;
 }
 
-// The level found so far in the WAD that the group belongs to: the one its
-// LEVEL= line names; else the one the rest of its marker's name names; else,
-// for a marker name of eight characters (maybe cut), the last one whose name
-// begins with that rest.  Null when none.
-LevelRef* ownerInWad(WadLevels* found, const GlGroup& group) {
-  const std::string_view rest = std::string_view(group.markerName).substr(3);
-  const std::string_view wanted = group.namedLevel.empty() ? rest : group.namedLevel;
-  auto named = found->byName.find(std::string(wanted));
-  if (named != found->byName.end()) return &found->levels[named->second];
-  if (!group.namedLevel.empty() || rest.size() != kCutLength) return nullptr;
-  auto cut = found->lastByCut.find(std::string(rest));
-  return cut == found->lastByCut.end() ? nullptr : &found->levels[cut->second];
+// "GL lumps after GL_ABCDE in 'x.wad' could belong to ABCDE or ABCDEFGH:
+// they are given to neither"
+Finding ambiguousGl(const GlGroup& group, const WadFile& wad, const std::vector<LevelRef>& levels,
+                    const LevelNames::Cut& cut) {
+  std::string text = "GL lumps after " + group.markerName + " in '" + wad.path + "' could belong to " +
+                     levels[cut.positions[0]].name + " or " + levels[cut.positions[1]].name;
+  if (cut.count > 2) text += " (or " + std::to_string(cut.count - 2) + " more)";
+  return {Severity::Warning, text + ": they are given to none"};
 }
 
-WadLevels scanWad(WadFile* wad, Findings* warnings) {
-  WadLevels found;
+// Where a group's level is, among `levels` named in `names`.
+struct Owner {
+  size_t position = LevelNames::kNone;
+  bool ambiguous = false;
+  LevelNames::Cut cut;  // when ambiguous
+};
+
+// The level a group belongs to by its names alone: the one its LEVEL= line
+// names; else the one the rest of its marker's name names, and for a marker
+// that may be cut, the one level whose name begins with that rest.  A cut
+// that several levels share is ambiguous.
+Owner ownerByName(LevelNames* names, const GlGroup& group) {
+  Owner owner;
+  const std::string_view rest = std::string_view(group.markerName).substr(3);
+  if (!group.namedLevel.empty() || !group.mayBeCut) {
+    owner.position = names->find(group.namedLevel.empty() ? rest : std::string_view(group.namedLevel));
+    return owner;
+  }
+  owner.cut = names->cutOf(rest);
+  if (owner.cut.count == 1) owner.position = owner.cut.positions[0];
+  owner.ambiguous = owner.cut.count > 1;
+  return owner;
+}
+
+// The level found so far in the WAD that the group at directory entry
+// `at` belongs to.  A cut marker belongs to the level right before it when
+// that level's name begins with the marker's rest, as zdbsp writes each
+// level's GL lumps right after its own: so GL_ABCDE after ABCDEFGH is
+// ABCDEFGH's even when the WAD has a level ABCDE too.
+Owner ownerInWad(WadLevels* found, const GlGroup& group, size_t at) {
+  if (group.mayBeCut && group.namedLevel.empty() && found->lastEnd == at) {
+    const std::string& name = found->levels[found->lastLevel].name;
+    if (name.compare(0, kCutLength, group.markerName, 3, kCutLength) == 0) {
+      Owner owner;
+      owner.position = found->lastLevel;
+      return owner;
+    }
+  }
+  return ownerByName(&found->names, group);
+}
+
+// The level window of a binary level, the one rule of this index for which
+// lumps a binary level holds.  From the entry after the marker, the level
+// takes every lump of a level role (the first of each role counts).  Lumps
+// of no level role inside the level, that is before a lump of a role the
+// level does not hold yet, are the level's too, and skipped with a warning:
+// an editor's or a tool's extra lump (FOO after LINEDEFS) neither ends the
+// level nor starts one.  Anything else ends it: a lump of a role it holds
+// already (a next level's THINGS after that level's marker), a GL or UDMF
+// lump, ENDMAP, or the end of the directory.  Returns the entry after the
+// level's last lump.
+size_t takeBinaryLevel(const std::vector<uint64_t>& keys, size_t marker, WadFile* wad, LevelRef* level,
+                       Findings* warnings) {
+  const std::vector<LumpEntry>& dir = wad->directory;
+  size_t j = marker + 1;
+  while (j < dir.size()) {
+    if (std::optional<LumpRole> role = roleOf(keys[j], kBinaryRoles)) {
+      setRole(level->lumps, *role, wad, &dir[j]);
+      ++j;
+      continue;
+    }
+    // A run of lumps of no level kind, and what comes after it.
+    size_t after = j;
+    while (after < dir.size() && !isBinaryLump(keys[after]) && !isGlLump(keys[after]) &&
+           !roleOf(keys[after], kUdmfRoles) && keys[after] != kEndMapKey) {
+      ++after;
+    }
+    if (after == j || after == dir.size()) break;
+    const std::optional<LumpRole> next = roleOf(keys[after], kBinaryRoles);
+    if (!next || level->lump(*next).present()) break;
+    for (size_t k = j; k < after; ++k) {
+      warnings->push_back({Severity::Warning, "level " + level->name + " in '" + wad->path +
+                                                  "' holds a lump " + std::string(nameOf(dir[k])) +
+                                                  " of no level role: it is skipped"});
+    }
+    j = after;
+  }
+  return j;
+}
+
+void scanWad(WadFile* wad, WadLevels* into, Findings* warnings) {
+  WadLevels& found = *into;
   const std::vector<LumpEntry>& dir = wad->directory;
   std::vector<uint64_t> keys(dir.size());
   for (size_t k = 0; k < dir.size(); ++k) keys[k] = lumpNameKey(dir[k].name);
@@ -204,6 +342,7 @@ WadLevels scanWad(WadFile* wad, Findings* warnings) {
       GlGroup group;
       group.markerName = upper(nameOf(*marker));
       group.lumps[static_cast<size_t>(LumpRole::GlMarker)] = LumpRef{wad, marker};
+      group.mayBeCut = group.markerName.size() == 3 + kCutLength && marker->size == 0;
       for (; j < dir.size(); ++j) {
         std::optional<LumpRole> role = roleOf(keys[j], kGlRoles);
         if (!role) break;
@@ -216,12 +355,21 @@ WadLevels scanWad(WadFile* wad, Findings* warnings) {
                                                 group.markerBytes.data()));
         group.markerWhole = group.markerBytes.size() == wad->heldSize(*marker);
         group.namedLevel = levelLine(group.markerBytes);
+        group.mayBeCut = false;
       }
       // Builders write the GL lumps after their level, so only the levels
       // before the marker are candidates; a level named twice has by now
       // replaced its first copy, GL lumps and all.
-      if (LevelRef* owner = ownerInWad(&found, group)) {
-        attachGl(owner, group);
+      const Owner owner = ownerInWad(&found, group, i);
+      if (owner.position != LevelNames::kNone) {
+        LevelRef& level = found.levels[owner.position];
+        if (level.lump(LumpRole::GlMarker).present()) {
+          warnings->push_back({Severity::Warning, "level " + level.name + " has GL lumps twice in '" +
+                                                      wad->path + "': the later ones are used"});
+        }
+        attachGl(&level, group);
+      } else if (owner.ambiguous) {
+        warnings->push_back(ambiguousGl(group, *wad, found.levels, owner.cut));
       } else {
         found.pending.push_back(std::move(group));
       }
@@ -233,11 +381,7 @@ WadLevels scanWad(WadFile* wad, Findings* warnings) {
     level.udmf = start == Start::Udmf;
     level.lump(LumpRole::Marker) = LumpRef{wad, marker};
     if (start == Start::Binary) {
-      for (; j < dir.size(); ++j) {
-        std::optional<LumpRole> role = roleOf(keys[j], kBinaryRoles);
-        if (!role) break;
-        setRole(level.lumps, *role, wad, &dir[j]);
-      }
+      j = takeBinaryLevel(keys, i, wad, &level, warnings);
     } else {
       // ENDMAP is looked for up to the next UDMF level only: without one the
       // lumps between may hold other levels, and the level ends at the first.
@@ -264,73 +408,64 @@ WadLevels scanWad(WadFile* wad, Findings* warnings) {
       }
       j = endMap == dir.size() ? last : endMap + 1;
     }
-    addLevel(&found, std::move(level), *wad, warnings);
+    addLevel(&found, std::move(level), j, *wad, warnings);
     i = j;
   }
-  return found;
 }
 
 }  // namespace
 
-std::vector<LevelRef> indexLevels(const WadSet& set, Findings* warnings) {
-  std::vector<LevelRef> levels;
-  std::unordered_map<std::string, size_t> byName;
+LevelList indexLevels(const WadSet& set, Findings* warnings) {
+  LevelList list;
+  std::vector<LevelRef>& levels = list.levels;
+  // The merged levels by name and cut, grown as WADs add levels: a set of
+  // many patches costs no more than one WAD of all their levels.
+  LevelNames names;
   for (const std::unique_ptr<WadFile>& wadPointer : set.wads) {
     WadFile* wad = wadPointer.get();
-    WadLevels found = scanWad(wad, warnings);
+    WadLevels found;
+    scanWad(wad, &found, warnings);
     for (LevelRef& level : found.levels) {
-      auto [place, added] = byName.try_emplace(level.name, levels.size());
-      if (added) {
+      const size_t position = names.find(level.name);
+      if (position == LevelNames::kNone) {
+        names.add(level.name, levels.size());
         levels.push_back(std::move(level));
       } else {
-        levels[place->second] = std::move(level);
+        levels[position] = std::move(level);
       }
     }
     // GL lumps of a WAD that does not hold their level (a .gwa patch) go to
     // the level of an earlier WAD; a cut name only to a level it names
-    // without doubt.  The table of cut names is made once per WAD.
-    std::unordered_map<std::string, std::pair<size_t, size_t>> byCut;  // count, level
-    if (!found.pending.empty()) {
-      for (size_t k = 0; k < levels.size(); ++k) {
-        auto [place, added] = byCut.try_emplace(levels[k].name.substr(0, kCutLength), 0, k);
-        if (levels[k].name.size() >= kCutLength) ++place->second.first;
-      }
-    }
-    for (GlGroup& pendingGroup : found.pending) {
-      GlGroup* group = &pendingGroup;
-      LevelRef* owner = nullptr;
-      if (!group->namedLevel.empty()) {
-        auto place = byName.find(group->namedLevel);
-        if (place != byName.end()) owner = &levels[place->second];
-      } else {
-        const std::string rest = group->markerName.substr(3);
-        auto place = byName.find(rest);
-        if (place != byName.end()) {
-          owner = &levels[place->second];
-        } else if (rest.size() == kCutLength) {
-          auto cut = byCut.find(rest);
-          if (cut != byCut.end() && cut->second.first == 1) owner = &levels[cut->second.second];
-        }
-      }
-      if (owner != nullptr) {
-        attachGl(owner, *group);
+    // without doubt.
+    for (GlGroup& group : found.pending) {
+      const Owner owner = ownerByName(&names, group);
+      if (owner.position != LevelNames::kNone) {
+        attachGl(&levels[owner.position], group);
+      } else if (owner.ambiguous) {
+        warnings->push_back(ambiguousGl(group, *wad, levels, owner.cut));
       } else {
         warnings->push_back({Severity::Warning,
-                             "GL lumps after " + group->markerName + " in '" + wad->path +
+                             "GL lumps after " + group.markerName + " in '" + wad->path +
                                  "' belong to no level" +
-                                 (group->namedLevel.empty() ? "" : " (LEVEL=" + group->namedLevel + ")")});
+                                 (group.namedLevel.empty() ? "" : " (LEVEL=" + group.namedLevel + ")")});
       }
     }
   }
-  return levels;
+  list.byName->reserve(levels.size());
+  for (size_t k = 0; k < levels.size(); ++k) {
+    bool inserted = false;
+    list.byName->insert(keyOfName(levels[k].name), static_cast<uint32_t>(k), &inserted);
+  }
+  return list;
 }
 
-const LevelRef* findLevel(const std::vector<LevelRef>& levels, std::string_view name) {
-  const std::string wanted = upper(name);
-  for (const LevelRef& level : levels) {
-    if (level.name == wanted) return &level;
-  }
-  return nullptr;
+const LevelRef* findLevel(const LevelList& levels, std::string_view name) {
+  // A longer name, or one with a NUL, names no level: level names are
+  // directory names.
+  if (name.size() > 8 || name.find('\0') != std::string_view::npos) return nullptr;
+  if (levels.byName == nullptr) return nullptr;  // a list moved from
+  const NameTable::Slot* slot = levels.byName->find(keyOfName(upper(name)));
+  return slot == nullptr ? nullptr : &levels.levels[slot->first];
 }
 
 namespace {

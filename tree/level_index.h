@@ -11,8 +11,21 @@
 //   whose name starts "GL_".  They belong to the level named by the rest of
 //   the marker's name (GL_MAP01: MAP01); for GL_LEVEL, to the level its
 //   "LEVEL=" line names; else, as zdbsp cuts long names to eight characters
-//   (GL_LONGM for LONGMAP1), to the last level before the marker whose name
-//   begins with the cut part.
+//   (GL_LONGM for LONGMAP1), an empty marker of eight characters may name
+//   any level whose name begins with its rest: the level right before the
+//   marker when its name does (zdbsp writes each level's GL lumps right
+//   after it), else the one level of that beginning; when several could
+//   be meant, the lumps go to none, with a warning.  A GL marker with text
+//   is glbsp's, which never cuts a name: GL_ABCDE with text is ABCDE's.
+//
+// The level window of a binary level (which lumps after its marker are its
+// own) is one rule, takeBinaryLevel in level_index.cc: the run of level
+// lumps after the marker, where a lump of no level role (FOO after
+// LINEDEFS) is skipped, with a warning, when a lump of a role the level
+// lacks still follows it.  So neither does it end the level, nor is it
+// taken for a level of its own.  Engines differ here (vanilla DOOM takes the
+// lumps by position after the marker, ZDoom by name in their usual order);
+// the tree lumps are found by name either way.
 // Over a set, levels come in the order of their first appearance.  A later
 // WAD's level of the same name replaces the earlier level's lumps as a whole,
 // normal and GL ones; GL lumps of a later WAD that does not hold their level
@@ -24,6 +37,7 @@
 #define VARNEK_TREE_LEVEL_INDEX_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +45,7 @@
 #include "tree/level_data.h"
 #include "tree/tree.h"
 #include "tree/wad_set.h"
+#include "wad/name_table.h"
 #include "wad/wad_file.h"
 
 namespace varnek::tree {
@@ -83,14 +98,29 @@ struct LevelRef {
   LumpRef& lump(LumpRole role) { return lumps[static_cast<size_t>(role)]; }
 };
 
+/// The levels of a set, in order, and a table of them by name.
+struct LevelList {
+  std::vector<LevelRef> levels;
+  // Name key -> position in levels; behind a pointer, as the table does
+  // not move.
+  std::unique_ptr<NameTable> byName = std::make_unique<NameTable>();
+
+  size_t size() const { return levels.size(); }
+  bool empty() const { return levels.empty(); }
+  const LevelRef& operator[](size_t k) const { return levels[k]; }
+  std::vector<LevelRef>::const_iterator begin() const { return levels.begin(); }
+  std::vector<LevelRef>::const_iterator end() const { return levels.end(); }
+};
+
 /// The levels of `set`, merged as said above.  Oddities of the directories
 /// (a UDMF level without ENDMAP, GL lumps that belong to no level, a level
 /// twice in one WAD) are added to `warnings`.  The LevelRefs point into the
 /// WADs of `set`, which must outlive them.
-std::vector<LevelRef> indexLevels(const WadSet& set, Findings* warnings);
+LevelList indexLevels(const WadSet& set, Findings* warnings);
 
-/// The level named `name` (any case), or null.
-const LevelRef* findLevel(const std::vector<LevelRef>& levels, std::string_view name);
+/// The level named `name` (any case), or null; one look-up in a table
+/// seeded per process, whatever the names.
+const LevelRef* findLevel(const LevelList& levels, std::string_view name);
 
 /// Reads the lumps of `level` that its trees need (each once; never THINGS,
 /// SIDEDEFS, SECTORS, REJECT, BLOCKMAP or GL_PVS, and LINEDEFS only for its

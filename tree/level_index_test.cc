@@ -49,7 +49,7 @@ const char* const kRoleNames[kLumpRoleCount] = {
 // One line per level: its name and the WAD of its marker, "udmf", the tree
 // lumps it holds, and the WAD and marker of its GL lumps.  Every role's entry
 // is checked to carry the role's name.
-std::vector<std::string> describe(const std::vector<LevelRef>& levels, const WadSet& set) {
+std::vector<std::string> describe(const LevelList& levels, const WadSet& set) {
   auto wadIndex = [&](const WadFile* wad) {
     for (size_t i = 0; i < set.wads.size(); ++i) {
       if (set.wads[i].get() == wad) return std::to_string(i);
@@ -183,6 +183,55 @@ std::vector<IndexCase> indexCases() {
     cases.push_back({"a level twice in one WAD, a GL marker naming nothing", {a},
                      {"MAP01@0 NODES BEHAVIOR"}, 2});
   }
+  {
+    // zdbsp cuts ABCDEFGH's marker to GL_ABCDE, which names ABCDE too; the
+    // position tells whose each group is.  A group that leaves out GL_PVS
+    // shows which one went where.
+    WadBuilder a;
+    binaryLevel(a, "ABCDE");
+    a.lump("GL_ABCDE").lump("GL_VERT").lump("GL_SEGS").lump("GL_SSECT").lump("GL_NODES");
+    binaryLevel(a, "ABCDEFGH");
+    glLumps(a, "GL_ABCDE");
+    cases.push_back({"a cut marker goes to the level it follows", {a},
+                     {"ABCDE@0 NODES GL_ABCDE@0x4", "ABCDEFGH@0 NODES GL_ABCDE@0x5"}, 0});
+  }
+  {
+    WadBuilder a;
+    binaryLevel(a, "ABCDEFGH");
+    binaryLevel(a, "ABCDE");
+    binaryLevel(a, "MAP01");
+    glLumps(a, "GL_ABCDE");
+    cases.push_back({"a cut marker that two levels may own goes to neither", {a},
+                     {"ABCDEFGH@0 NODES", "ABCDE@0 NODES", "MAP01@0 NODES"}, 1});
+  }
+  {
+    WadBuilder a, b;
+    binaryLevel(a, "ABCDE");
+    binaryLevel(a, "ABCDEFGH");
+    glLumps(b, "GL_ABCDE", "BUILDER=glBSP 2.24\n");
+    glLumps(b, "GL_LEVEL", "LEVEL=ABCDEFGH\n");
+    glLumps(b, "GL_ABCDX");
+    cases.push_back({"glbsp's marker with text is never cut", {a, b},
+                     {"ABCDE@0 NODES GL_ABCDE@1x5", "ABCDEFGH@0 NODES GL_LEVEL@1x5"}, 1});
+  }
+  {
+    // An unknown lump inside MAP01 neither ends it nor becomes a level.
+    WadBuilder a;
+    a.lump("MAP01").lump("THINGS").lump("LINEDEFS").lump("FOO").lump("SIDEDEFS").lump("VERTEXES");
+    a.lump("SEGS").lump("SSECTORS").lump("NODES").lump("BAR").lump("BAZ").lump("SECTORS");
+    a.lump("DEMO1");
+    binaryLevel(a, "MAP02");
+    a.lump("MAP03").lump("THINGS").lump("LINEDEFS").lump("NOTE").lump("THINGS").lump("NODES");
+    cases.push_back({"the level window skips unknown lumps inside a level", {a},
+                     {"MAP01@0 NODES", "MAP02@0 NODES", "MAP03@0", "NOTE@0 NODES"}, 3});
+  }
+  {
+    WadBuilder a;
+    binaryLevel(a, "MAP01");
+    glLumps(a, "GL_MAP01");
+    glLumps(a, "GL_MAP01", "BUILDER=again\n");
+    cases.push_back({"GL lumps twice for one level", {a}, {"MAP01@0 NODES GL_MAP01@0x5"}, 1});
+  }
   return cases;
 }
 
@@ -198,7 +247,7 @@ TEST(LevelIndex, FindsAndMergesTheLevelsOfASet) {
     std::string error;
     ASSERT_TRUE(openWadSet(spec, PathSyntax::Posix, &set, &error)) << error;
     Findings warnings;
-    const std::vector<LevelRef> levels = indexLevels(set, &warnings);
+    const LevelList levels = indexLevels(set, &warnings);
     EXPECT_EQ(describe(levels, set), c.levels);
     EXPECT_EQ(warnings.size(), c.warnings);
     for (const Finding& warning : warnings) {
@@ -217,7 +266,7 @@ TEST(LevelIndex, FindLevelIgnoresCase) {
   std::string error;
   ASSERT_TRUE(openWadSet(dir.write("a.wad", a), PathSyntax::Posix, &set, &error));
   Findings warnings;
-  const std::vector<LevelRef> levels = indexLevels(set, &warnings);
+  const LevelList levels = indexLevels(set, &warnings);
   ASSERT_EQ(levels.size(), 2u);
   EXPECT_EQ(findLevel(levels, "longmap1"), &levels[1]);
   EXPECT_EQ(findLevel(levels, "Map01"), &levels[0]);
@@ -244,7 +293,7 @@ TEST(LevelIndex, ReadsTheTreeLumpsAndTheGeometryOfABinaryLevel) {
   std::string error;
   ASSERT_TRUE(openWadSet(dir.write("a.wad", a), PathSyntax::Posix, &set, &error));
   Findings warnings;
-  const std::vector<LevelRef> levels = indexLevels(set, &warnings);
+  const LevelList levels = indexLevels(set, &warnings);
   ASSERT_EQ(levels.size(), 2u);
 
   LevelData data;
@@ -307,7 +356,7 @@ TEST(LevelIndex, ReadsAUdmfLevelAndAGlLevelMarker) {
   std::string error;
   ASSERT_TRUE(openWadSet(dir.write("a.wad", a), PathSyntax::Posix, &set, &error));
   Findings warnings;
-  const std::vector<LevelRef> levels = indexLevels(set, &warnings);
+  const LevelList levels = indexLevels(set, &warnings);
   ASSERT_EQ(levels.size(), 2u);
   LevelData data;
   Findings findings;
@@ -370,7 +419,7 @@ TEST(LevelIndex, FindsTheGlLumpsOfALongNameAsTheBuildersWriteThem) {
     WadSet set;
     ASSERT_TRUE(openWadSet(build.spec, PathSyntax::Posix, &set, &error)) << error;
     Findings findings;
-    const std::vector<LevelRef> levels = indexLevels(set, &findings);
+    const LevelList levels = indexLevels(set, &findings);
     EXPECT_TRUE(findings.empty());
     ASSERT_EQ(levels.size(), 1u);
     const LumpRef& marker = levels[0].lump(LumpRole::GlMarker);
@@ -384,6 +433,60 @@ TEST(LevelIndex, FindsTheGlLumpsOfALongNameAsTheBuildersWriteThem) {
     EXPECT_EQ(gl.tree.format, TreeFormat::GlV2);
     EXPECT_TRUE(gl.findings.empty()) << gl.findings[0].message;
   }
+}
+
+// zdbsp -g on levels ABCDE and ABCDEFGH writes GL_ABCDE after each: each
+// level gets the GL tree built after it, the one zdbsp builds for that
+// level alone.
+TEST(LevelIndex, ACutGlMarkerOfZdbspGoesToItsOwnLevel) {
+  const char* freedoom = std::getenv("FREEDOOM_DIR");
+  const std::string source =
+      std::string(freedoom ? freedoom : "/usr/share/games/doom") + "/freedoom2.wad";
+  if (!std::filesystem::exists(source) || !std::filesystem::exists("/usr/bin/zdbsp")) {
+    GTEST_SKIP() << "needs freedoom2.wad and zdbsp";
+  }
+  TempDir dir;
+  auto levelOf = [&](const char* map, const char* name, WadBuilder* wad) {
+    testing::BinaryLevel level;
+    std::string error;
+    ASSERT_TRUE(testing::readBinaryLevel(source, map, &level, &error)) << error;
+    wad->lump(name)
+        .lump("THINGS", level.things)
+        .lump("LINEDEFS", level.lineDefs)
+        .lump("SIDEDEFS", level.sideDefs)
+        .lump("VERTEXES", level.vertexes)
+        .lump("SECTORS", level.sectors);
+  };
+  WadBuilder both, shortOnly, longOnly;
+  levelOf("MAP01", "ABCDE", &both);
+  levelOf("MAP02", "ABCDEFGH", &both);
+  levelOf("MAP01", "ABCDE", &shortOnly);
+  levelOf("MAP02", "ABCDEFGH", &longOnly);
+  // The GL trees, node counts, of each level built alone and of the pair.
+  auto glNodes = [&](const WadBuilder& input, const std::string& name) {
+    const std::string in = dir.write(name + ".wad", input);
+    const std::string out = dir.file(name + "-gl.wad");
+    const testing::ProcessResult run = testing::runProcess({"/usr/bin/zdbsp", "-g", "-o", out, in});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    WadSet set;
+    std::string error;
+    EXPECT_TRUE(openWadSet(out, PathSyntax::Posix, &set, &error)) << error;
+    Findings findings;
+    const LevelList levels = indexLevels(set, &findings);
+    EXPECT_TRUE(findings.empty()) << findings[0].message;
+    std::vector<size_t> counts;
+    for (const LevelRef& level : levels) {
+      LevelData data;
+      EXPECT_TRUE(readLevelData(level, &data, &findings));
+      const LoadedTree gl = loadTree(data, TreeKind::Gl);
+      EXPECT_EQ(gl.status, LoadStatus::Ok) << level.name;
+      counts.push_back(gl.tree.nodes.size());
+    }
+    return counts;
+  };
+  const std::vector<size_t> alone = {glNodes(shortOnly, "short")[0], glNodes(longOnly, "long")[0]};
+  ASSERT_NE(alone[0], alone[1]);
+  EXPECT_EQ(glNodes(both, "both"), alone);
 }
 #endif
 

@@ -28,6 +28,21 @@ LoadStatus missing(const Load& load, std::string why) {
   return LoadStatus::Missing;
 }
 
+// ZDoom and GZDoom take from NODES only the normal forms (XNOD, ZNOD), and
+// from SSECTORS and a UDMF level's ZNODES only the GL forms (XGLN, XGL2,
+// XGL3 and their Z forms); a stream of the other family there is not used,
+// and the engine builds nodes of its own.  So such a stream is no tree of
+// the level, rather than the other tree read from the wrong lump.
+LoadStatus wrongFamily(const Load& load, const char* lump, TreeFormat format) {
+  clearTree(load.tree);
+  const bool gl = isGlFormat(format);
+  load.findings->push_back({Severity::Error, std::string(lump) + ": " + formatName(format) + " is a " +
+                                                 (gl ? "GL" : "normal") + " tree, which engines do not read from " +
+                                                 lump + " (" + (gl ? "only XNOD or ZNOD" : "only a GL form") +
+                                                 ")"});
+  return LoadStatus::Invalid;
+}
+
 // What a reader's outcome makes of the load: a tree that decoded is then
 // checked as a whole, and any error there makes it Invalid too.
 LoadStatus finish(const Load& load, ReadOutcome outcome, const LevelData& level, bool glTree) {
@@ -57,6 +72,7 @@ LoadStatus loadNormal(const LevelData& level, const Load& load) {
     return LoadStatus::Unsupported;
   }
   if (std::optional<TreeFormat> format = extendedFormatOf(level.nodes.span())) {
+    if (isGlFormat(*format)) return wrongFamily(load, "NODES", *format);
     const ReadOutcome outcome =
         readExtendedTree("NODES", level.nodes.span(), level, load.tree, load.findings);
     return finish(load, outcome, level, isGlFormat(*format));
@@ -69,6 +85,8 @@ LoadStatus loadGl(const LevelData& level, const Load& load) {
   if (level.udmf) {
     if (!level.znodes.present) return missing(load, "no GL tree: the UDMF level has no ZNODES lump");
     if (level.znodes.bytes.empty()) return missing(load, "no GL tree: ZNODES is empty");
+    const std::optional<TreeFormat> format = extendedFormatOf(level.znodes.span());
+    if (format && !isGlFormat(*format)) return wrongFamily(load, "ZNODES", *format);
     const ReadOutcome outcome =
         readExtendedTree("ZNODES", level.znodes.span(), level, load.tree, load.findings);
     return finish(load, outcome, level, true);

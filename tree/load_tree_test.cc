@@ -127,6 +127,23 @@ TEST(LoadTree, ReadsTheTreeOfTheKindAskedFor) {
          return level;
        },
        TreeKind::Gl, LoadStatus::Ok, TreeFormat::Zgl3, &kGl, ""},
+      {"a GL stream in NODES is no tree",
+       [] {
+         LevelData level = levelOf(kGl);
+         level.nodes = lump(testing::encodeExtended(kGl, TreeFormat::Zgln));
+         return level;
+       },
+       TreeKind::Normal, LoadStatus::Invalid, TreeFormat::Vanilla, nullptr,
+       "NODES: ZGLN is a GL tree, which engines do not read from NODES (only XNOD or ZNOD)"},
+      {"a normal stream in ZNODES is no tree",
+       [] {
+         LevelData level = levelOf(kNormal);
+         level.udmf = true;
+         level.znodes = lump(testing::encodeExtended(kNormal, TreeFormat::Xnod));
+         return level;
+       },
+       TreeKind::Gl, LoadStatus::Invalid, TreeFormat::Vanilla, nullptr,
+       "ZNODES: XNOD is a normal tree, which engines do not read from ZNODES (only a GL form)"},
       {"UDMF: no normal tree",
        [] {
          LevelData level = levelOf(kGl);

@@ -209,7 +209,7 @@ TEST(TextMap, ReadsWhatZdbspBuildsFromTheConverter) {
     WadSet set;
     ASSERT_TRUE(openWadSet(out, PathSyntax::Posix, &set, &error)) << error;
     Findings findings;
-    const std::vector<LevelRef> levels = indexLevels(set, &findings);
+    const LevelList levels = indexLevels(set, &findings);
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0].name, c.marker);
     ASSERT_TRUE(levels[0].udmf);

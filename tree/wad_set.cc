@@ -1,13 +1,18 @@
 #include "tree/wad_set.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace varnek::tree {
 namespace {
 
-std::string openError(const std::string& name, OpenStatus status) {
+std::string openError(const std::string& name, const WadFile& wad) {
   const std::string quoted = "'" + name + "'";
-  switch (status) {
+  // Out of descriptors, the file itself may be fine: say so, not "no access".
+  if (wad.openError == EMFILE || wad.openError == ENFILE) {
+    return "cannot open " + quoted + ": too many open files";
+  }
+  switch (wad.status) {
     case OpenStatus::Missing: return "cannot open " + quoted + ": no such file";
     case OpenStatus::NoReadAccess: return "cannot open " + quoted + ": no read access";
     case OpenStatus::NotAWad: return quoted + " is not a WAD file";
@@ -30,7 +35,7 @@ bool openWadSet(std::string_view spec, PathSyntax syntax, WadSet* set, std::stri
     std::string name = withDefaultExtension(token, syntax);
     auto wad = std::make_unique<WadFile>(name);
     if (wad->status != OpenStatus::Ok) {
-      *error = openError(name, wad->status);
+      *error = openError(name, *wad);
       ok = false;
       return;
     }

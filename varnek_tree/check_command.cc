@@ -297,6 +297,11 @@ int runCheck(const CheckOptions& options, const Io& io) {
     }
   }
   if (!finishReport(&run.out, run.report)) return 2;
+  // A run that checked nothing proved nothing: not a success.
+  if (run.summary.levels == 0) {
+    writeErr(io, std::string(kProgram) + ": no level to check\n");
+    return 2;
+  }
   if (run.trouble || run.summary.trouble != 0) return 2;
   return run.summary.findings != 0 ? 1 : 0;
 }

@@ -21,6 +21,14 @@ int usageError(const Io& io, const std::string& message) {
   return 2;
 }
 
+// The help or the version, which fail like any report when standard output
+// cannot take them (closed, or a full disk).
+int writeInfo(const Io& io, const std::string& text) {
+  if (writeOut(io, text)) return 0;
+  writeErr(io, "varnek-tree: write error on standard output\n");
+  return 2;
+}
+
 }  // namespace
 
 std::string versionText() { return "varnek-tree " VARNEK_TREE_VERSION "\n"; }
@@ -71,7 +79,7 @@ std::string helpText() {
          "\n"
          "Exit status: 0 if every level is the same (check: sound), 1 if any differs\n"
          "(check: any finding), 2 on trouble (a file that does not open, a missing or\n"
-         "invalid level, an unsupported tree).\n"
+         "invalid level, an unsupported tree, no level at all).\n"
          "See varnek-tree(1) for the report and the JSON schema.\n";
 }
 
@@ -79,18 +87,16 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
   if (argc < 2) return usageError(io, "missing command");
   const char* verb = argv[1];
   if (std::strcmp(verb, "--help") == 0) {
-    writeOut(io, helpText());
-    return 0;
+    return writeInfo(io, helpText());
   }
   if (std::strcmp(verb, "--version") == 0) {
-    writeOut(io, versionText());
-    return 0;
+    return writeInfo(io, versionText());
   }
   if (std::strcmp(verb, "diff") == 0) {
     ParsedDiff parsed = parseDiffArguments(argc - 1, argv + 1);
     switch (parsed.outcome) {
-      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
-      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::Help: return writeInfo(io, helpText());
+      case ParseOutcome::Version: return writeInfo(io, versionText());
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runDiff(parsed.options, io);
     }
@@ -98,8 +104,8 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
   if (std::strcmp(verb, "stats") == 0) {
     ParsedStats parsed = parseStatsArguments(argc - 1, argv + 1);
     switch (parsed.outcome) {
-      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
-      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::Help: return writeInfo(io, helpText());
+      case ParseOutcome::Version: return writeInfo(io, versionText());
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runStats(parsed.options, io);
     }
@@ -116,8 +122,8 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
   if (std::strcmp(verb, "draw") == 0) {
     ParsedDraw parsed = parseDrawArguments(argc - 1, argv + 1);
     switch (parsed.outcome) {
-      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
-      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
+      case ParseOutcome::Help: return writeInfo(io, helpText());
+      case ParseOutcome::Version: return writeInfo(io, versionText());
       case ParseOutcome::UsageError: return usageError(io, parsed.error);
       case ParseOutcome::Run: return runDraw(parsed.options, io);
     }

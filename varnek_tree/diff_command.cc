@@ -250,6 +250,11 @@ int runDiff(const DiffOptions& options, const Io& io) {
     }
   }
   if (!finishReport(&run.out, run.report)) return 2;
+  // A run that compared nothing proved nothing: not a success.
+  if (run.summary.levels == 0) {
+    writeErr(io, std::string(kProgram) + ": no level to compare\n");
+    return 2;
+  }
   if (run.trouble || run.summary.trouble != 0) return 2;
   return run.summary.different != 0 ? 1 : 0;
 }

@@ -37,7 +37,7 @@ void indexSet(OpenedSet* opened, std::string* err) {
   for (const tree::Finding& finding : warnings) appendFindingLine(opened->set.displayName, finding, err);
 }
 
-bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<tree::LevelRef>& levels,
+bool pickLevels(const std::vector<LevelSelector>& selectors, const tree::LevelList& levels,
                 const std::string& setName, std::vector<std::string>* names, std::string* err) {
   std::vector<std::string> available;
   available.reserve(levels.size());

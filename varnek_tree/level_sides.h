@@ -24,7 +24,7 @@ inline constexpr const char* kProgram = "varnek-tree";
 /// number of threads may read it at once (tree/level_index.h).
 struct OpenedSet {
   tree::WadSet set;
-  std::vector<tree::LevelRef> levels;
+  tree::LevelList levels;
 };
 
 /// Opens the set `names` (WAD names joined by '+') into `opened`; false,
@@ -38,7 +38,7 @@ void indexSet(OpenedSet* opened, std::string* err);
 /// The level names that `selectors` take of `levels` (all of them when it is
 /// empty), in order.  False, with a line in `err` for each, when a range
 /// takes no level; the other names are still given.
-bool pickLevels(const std::vector<LevelSelector>& selectors, const std::vector<tree::LevelRef>& levels,
+bool pickLevels(const std::vector<LevelSelector>& selectors, const tree::LevelList& levels,
                 const std::string& setName, std::vector<std::string>* names, std::string* err);
 
 /// How many levels `selectors` take of the set named `names` (0 when it

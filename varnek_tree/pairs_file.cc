@@ -38,6 +38,13 @@ bool parsePairs(std::string_view text, std::vector<PairLine>* pairs, std::string
       *error = where + "missing SET2";
       return false;
     }
+    // A NUL would end the file name early, and another file would open.
+    for (std::string_view word : words) {
+      if (word.find('\0') != std::string_view::npos) {
+        *error = where + "a NUL byte in a word";
+        return false;
+      }
+    }
     PairLine pair;
     pair.line = number;
     for (size_t k = 0; k < sets; ++k) pair.sets[k] = std::string(words[k]);

@@ -28,13 +28,15 @@ TEST(PairsFile, LinesOfSetsAndLevels) {
 }
 
 TEST(PairsFile, FaultsNameTheirLine) {
+  using namespace std::literals;
   struct Case {
-    const char* text;
+    std::string_view text;
     const char* error;
   } cases[] = {
       {"a.wad b.wad\nc.wad\n", "line 2: missing SET2"},
       {"a b map01-e1m1", "line 1: level range 'map01-e1m1' does not run between two MAPxx or two ExMy names"},
       {"# nothing\n\n", "no pair"},
+      {"a.wad b.wad\n# \0 is fine here\nc.wad d.wad\0x.wad\n"sv, "line 3: a NUL byte in a word"},
       {"", "no pair"},
   };
   for (const Case& c : cases) {

@@ -408,6 +408,11 @@ int runReport(const ReportOptions& options, const Io& io) {
       return 2;
     }
   }
+  // A run that compared nothing proved nothing: not a success.
+  if (run.index.summary.levels == 0) {
+    writeErr(io, std::string(kProgram) + ": no level to compare\n");
+    return 2;
+  }
   if (run.trouble || run.index.summary.trouble != 0) return 2;
   return run.index.summary.different != 0 ? 1 : 0;
 }

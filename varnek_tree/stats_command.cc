@@ -51,7 +51,7 @@ struct Slot {
 };
 
 // Whether the second operand names a level of the first set rather than a set.
-bool isLevelOperand(const std::string& operand, const std::vector<tree::LevelRef>& levels) {
+bool isLevelOperand(const std::string& operand, const tree::LevelList& levels) {
   LevelSelector selector;
   std::string error;
   if (!parseLevelSelector(operand, &selector, &error)) return false;
@@ -338,6 +338,10 @@ int runStats(const StatsOptions& options, const Io& io) {
     measureChunk(batches, first, std::min(kBatchesAtOnce, batches.size() - first), &run);
   }
   if (!finishReport(&run.out, run.report)) return 2;
+  if (run.done == 0) {
+    writeErr(io, std::string(kProgram) + ": no level to measure\n");
+    return 2;
+  }
   return run.trouble ? 2 : 0;
 }
 

@@ -65,13 +65,16 @@ bool WadFile::openToDirectory() {
   errno = 0;
   std::FILE* probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) {
+    openError = errno;
     status = errno == ENOENT ? OpenStatus::Missing : OpenStatus::NoReadAccess;
     return false;
   }
   std::fclose(probe);
 
+  errno = 0;
   stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) {
+    openError = errno;
     status = OpenStatus::Missing;
     return false;
   }

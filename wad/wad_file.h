@@ -101,6 +101,9 @@ class WadFile {
   // The room of the entries when no other was given; empty otherwise.
   std::vector<LumpEntry> directory;
   OpenStatus status = OpenStatus::Ok;
+  // The errno of an open that failed (0 otherwise), for a finer message than
+  // the status alone gives: "too many open files" is no question of access.
+  int openError = 0;
   GameStyle style = GameStyle::Unknown;
   MapScheme mapScheme = MapScheme::None;
   const LumpEntry* firstLevel = nullptr;  // first entry with a level name

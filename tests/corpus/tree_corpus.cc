@@ -22,7 +22,7 @@ using tree::TreeKind;
 
 struct OpenWad {
   tree::WadSet set;
-  std::vector<tree::LevelRef> levels;
+  tree::LevelList levels;
   std::string failure;  // why the WAD could not be opened
 };
 
