@@ -2,6 +2,7 @@
 // and the exit status compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -258,6 +259,8 @@ TEST_F(TreeCli, ARunOfNoLevelFails) {
       {{"stats", none}, "varnek-tree: no level to measure\n"},
       {{"stats", none, b}, "varnek-tree: no level to measure\n"},
       {{"draw", none, "MAP01", "-o", dir.file("none.svg")}, "varnek-tree: MAP01: no picture\n"},
+      {{"check", none}, "varnek-tree: no level to check\n"},
+      {{"report", none, a, "-o", dir.file("none-report")}, "varnek-tree: no level to compare\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -266,6 +269,7 @@ TEST_F(TreeCli, ARunOfNoLevelFails) {
     ASSERT_GE(result.err.size(), c.lastLine.size());
     EXPECT_EQ(result.err.substr(result.err.size() - c.lastLine.size()), c.lastLine) << result.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none-report/index.html")));
 }
 
 TEST_F(TreeCli, HelpAndVersionReportAFailedWrite) {

@@ -388,9 +388,14 @@ int runReport(const ReportOptions& options, const Io& io) {
     runChunk(pairs, first, std::min(kPairsAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
   }
 
+  clearProgress(&run.progress);
+  // A run that compared nothing proved nothing: not a success, and no index.
+  if (run.index.summary.levels == 0) {
+    writeErr(io, std::string(kProgram) + ": no level to compare\n");
+    return 2;
+  }
   std::string html;
   render::writeIndexHtml(run.index, &html);
-  clearProgress(&run.progress);
   std::string err;
   if (!writePage(index, html, run.inputs, &err)) {
     writeErr(io, err);
@@ -407,11 +412,6 @@ int runReport(const ReportOptions& options, const Io& io) {
       writeErr(io, std::string(kProgram) + ": write error on standard output\n");
       return 2;
     }
-  }
-  // A run that compared nothing proved nothing: not a success.
-  if (run.index.summary.levels == 0) {
-    writeErr(io, std::string(kProgram) + ": no level to compare\n");
-    return 2;
   }
   if (run.trouble || run.index.summary.trouble != 0) return 2;
   return run.index.summary.different != 0 ? 1 : 0;
