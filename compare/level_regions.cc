@@ -139,6 +139,18 @@ void countRegions(const LevelRegions& regions, RegionTotals* totals) {
   totals->identicalArea += regions.identicalArea;
 }
 
+void clearRegionTotals(RegionTotals* totals) {
+  totals->wanted = false;
+  totals->levels = 0;
+  totals->identical = 0;
+  totals->otherSegs = 0;
+  for (int i = 0; i < 2; ++i) {
+    totals->leaves[i] = 0;
+    totals->area[i] = 0;
+  }
+  totals->identicalArea = 0;
+}
+
 void addRegionTotals(const RegionTotals& from, RegionTotals* to) {
   to->levels += from.levels;
   for (int i = 0; i < 2; ++i) {

@@ -78,6 +78,10 @@ struct RegionTotals {
 };
 
 void countRegions(const LevelRegions& regions, RegionTotals* totals);
+/// Empties `totals` for the next level, field by field: assigning a fresh
+/// RegionTotals builds and destroys temporary rationals, which g++'s -O3
+/// flow analysis takes for reads of uninitialized limbs.
+void clearRegionTotals(RegionTotals* totals);
 void addRegionTotals(const RegionTotals& from, RegionTotals* to);
 
 }  // namespace varnek::tree

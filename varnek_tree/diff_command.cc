@@ -166,7 +166,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     slot.verdict = result.verdict;
     slot.differences = result.diff.differences.size();
     slot.rendered = slot.differences <= kRenderedDifferences;
-    slot.regions = tree::RegionTotals{};
+    tree::clearRegionTotals(&slot.regions);
     tree::countRegions(result.regions, &slot.regions);
     if (!slot.rendered) {
       std::swap(slot.result, result);

@@ -266,7 +266,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
       result.regionsWanted = true;
       tree::compareRegions(result.sides[0].tree, polygons[0], result.sides[1].tree, polygons[1], &result.regions);
     }
-    slot.regions = tree::RegionTotals{};
+    tree::clearRegionTotals(&slot.regions);
     tree::countRegions(result.regions, &slot.regions);
     if (result.regions.compared) {
       row.regions.known = true;
