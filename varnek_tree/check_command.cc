@@ -1,7 +1,5 @@
 #include "varnek_tree/check_command.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -21,29 +19,9 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kPairs };
-
 const option kOptions[] = {
-    {"tree", required_argument, nullptr, kTree},
-    {"format", required_argument, nullptr, kFormat},
-    {"color", optional_argument, nullptr, kColor},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"pairs", required_argument, nullptr, kPairs},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    kTreeEntry, kFormatEntry, kColorEntry, kQuietEntry, kJobsEntry, kPairsEntry, kHelpEntry, kVersionEntry, kEndEntry,
 };
-
-ParsedCheck usageError(std::string message) {
-  ParsedCheck result;
-  result.error = std::move(message);
-  return result;
-}
-
-ParsedCheck invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
-}
 
 // --tree for check: one kind, or both, each once.
 bool parseCheckedTrees(const char* text, std::vector<tree::TreeKind>* trees) {
@@ -62,45 +40,32 @@ bool parseCheckedTrees(const char* text, std::vector<tree::TreeKind>* trees) {
 ParsedCheck parseCheckArguments(int argc, char** argv) {
   ParsedCheck parsed;
   CheckOptions& options = parsed.options;
-  optind = 0;  // GNU getopt starts afresh
-  opterr = 0;
-  for (;;) {
-    int value = getopt_long(argc, argv, ":qj:", kOptions, nullptr);
-    if (value == -1) break;
+  OptionsParsed ended = parseOptions(argc, argv, ":qj:", kOptions, [&](int value, const char* argument) {
     switch (value) {
-      case kTree:
-        if (!parseCheckedTrees(optarg, &options.trees)) {
-          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
+      case kTreeOption:
+        if (!parseCheckedTrees(argument, &options.trees)) {
+          return invalidArgumentMessage(kOptions, argument, kTreeOption, "normal, gl, normal,gl, gl,normal");
         }
         break;
-      case kFormat:
-        if (!parseReportFormat(optarg, &options.format)) return invalidArgument(optarg, kFormat, "text, json");
-        break;
-      case kColor:
-        if (!parseColorMode(optarg, &options.color)) return invalidArgument(optarg, kColor, "auto, always, never");
-        break;
+      case kFormatOption: return takeReportFormat(kOptions, argument, &options.format);
+      case kColorOption: return takeColorMode(kOptions, argument, &options.color);
       case 'q': options.quiet = true; break;
-      case 'j':
-        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
-        break;
-      case kPairs: options.pairs = optarg; break;
-      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
-      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      default: return usageError(optionErrorMessage(kOptions, value, argc, argv));
+      case 'j': return takeJobs(kOptions, argument, &options.jobs);
+      case kPairsOption: options.pairs = argument; break;
     }
-  }
-  if (!options.pairs.empty()) {
-    if (optind < argc) return usageError("--pairs takes no SET or LEVEL operands");
-    parsed.outcome = ParseOutcome::Run;
-    return parsed;
-  }
-  if (optind >= argc) return usageError("missing SET");
-  options.set = argv[optind];
-  for (int i = optind + 1; i < argc; ++i) {
-    LevelSelector selector;
-    std::string error;
-    if (!parseLevelSelector(argv[i], &selector, &error)) return usageError(error);
-    options.levels.push_back(std::move(selector));
+    return std::string();
+  });
+  if (!optionsTaken(ended, &parsed)) return parsed;
+  parsed.error = pairsTakeNoOperands(options.pairs, argc - ended.operands);
+  if (!parsed.error.empty()) return parsed;
+  if (options.pairs.empty()) {
+    if (ended.operands >= argc) {
+      parsed.error = "missing SET";
+      return parsed;
+    }
+    options.set = argv[ended.operands];
+    parsed.error = takeLevels(ended.operands + 1, argc, argv, &options.levels);
+    if (!parsed.error.empty()) return parsed;
   }
   parsed.outcome = ParseOutcome::Run;
   return parsed;

@@ -1,7 +1,5 @@
 #include "varnek_tree/report_command.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -32,75 +30,47 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kHelp, kVersion, kPairs };
-
 const option kOptions[] = {
-    {"tree", required_argument, nullptr, kTree},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"pairs", required_argument, nullptr, kPairs},
-    {"output", required_argument, nullptr, 'o'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    kTreeEntry, kJobsEntry, kPairsEntry, {"output", required_argument, nullptr, 'o'}, kQuietEntry,
+    kHelpEntry, kVersionEntry, kEndEntry,
 };
-
-ParsedReport usageError(std::string message) {
-  ParsedReport result;
-  result.error = std::move(message);
-  return result;
-}
-
-ParsedReport invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
-}
 
 }  // namespace
 
 ParsedReport parseReportArguments(int argc, char** argv) {
   ParsedReport parsed;
   ReportOptions& options = parsed.options;
-  optind = 0;  // GNU getopt starts afresh
-  opterr = 0;
-  for (;;) {
-    int value = getopt_long(argc, argv, ":j:o:q", kOptions, nullptr);
-    if (value == -1) break;
+  OptionsParsed ended = parseOptions(argc, argv, ":j:o:q", kOptions, [&](int value, const char* argument) {
     switch (value) {
-      case kTree:
-        if (!parseTreeKinds(optarg, options.trees)) {
-          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
-        }
-        break;
-      case 'j':
-        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
-        break;
+      case kTreeOption: return takeTreeKinds(kOptions, argument, options.trees);
+      case 'j': return takeJobs(kOptions, argument, &options.jobs);
       case 'o':
-        if (optarg[0] == '\0') return usageError("-o takes a folder, not an empty name");
-        options.output = optarg;
+        if (argument[0] == '\0') return std::string("-o takes a folder, not an empty name");
+        options.output = argument;
         break;
       case 'q': options.quiet = true; break;
-      case kPairs: options.pairs = optarg; break;
-      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
-      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      default:
-        return usageError(optionErrorMessage(kOptions, value, argc, argv));
+      case kPairsOption: options.pairs = argument; break;
     }
-  }
-  const int operands = argc - optind;
-  if (!options.pairs.empty()) {
-    if (operands != 0) return usageError("--pairs takes no SET or LEVEL operands");
-  } else {
-    if (operands < 2) return usageError(operands == 0 ? "missing SET1 and SET2" : "missing SET2");
-    options.sets[0] = argv[optind];
-    options.sets[1] = argv[optind + 1];
-    for (int i = optind + 2; i < argc; ++i) {
-      LevelSelector selector;
-      std::string error;
-      if (!parseLevelSelector(argv[i], &selector, &error)) return usageError(error);
-      options.levels.push_back(std::move(selector));
+    return std::string();
+  });
+  if (!optionsTaken(ended, &parsed)) return parsed;
+  const int operands = argc - ended.operands;
+  parsed.error = pairsTakeNoOperands(options.pairs, operands);
+  if (!parsed.error.empty()) return parsed;
+  if (options.pairs.empty()) {
+    if (operands < 2) {
+      parsed.error = operands == 0 ? "missing SET1 and SET2" : "missing SET2";
+      return parsed;
     }
+    options.sets[0] = argv[ended.operands];
+    options.sets[1] = argv[ended.operands + 1];
+    parsed.error = takeLevels(ended.operands + 2, argc, argv, &options.levels);
+    if (!parsed.error.empty()) return parsed;
   }
-  if (options.output.empty()) return usageError("missing -o DIR");
+  if (options.output.empty()) {
+    parsed.error = "missing -o DIR";
+    return parsed;
+  }
   parsed.outcome = ParseOutcome::Run;
   return parsed;
 }

@@ -1,7 +1,5 @@
 #include "varnek_tree/stats_command.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -22,27 +20,9 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kHelp, kVersion, kPairs };
-
 const option kOptions[] = {
-    {"tree", required_argument, nullptr, kTree},
-    {"format", required_argument, nullptr, kFormat},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"pairs", required_argument, nullptr, kPairs},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    kTreeEntry, kFormatEntry, kJobsEntry, kPairsEntry, kHelpEntry, kVersionEntry, kEndEntry,
 };
-
-ParsedStats usageError(std::string message) {
-  ParsedStats result;
-  result.error = std::move(message);
-  return result;
-}
-
-ParsedStats invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
-}
 
 struct Slot {
   render::LevelStats stats;
@@ -63,50 +43,38 @@ bool isLevelOperand(const std::string& operand, const tree::LevelList& levels) {
 ParsedStats parseStatsArguments(int argc, char** argv) {
   ParsedStats parsed;
   StatsOptions& options = parsed.options;
-  optind = 0;  // GNU getopt starts afresh
-  opterr = 0;
-  for (;;) {
-    int value = getopt_long(argc, argv, ":j:", kOptions, nullptr);
-    if (value == -1) break;
+  OptionsParsed ended = parseOptions(argc, argv, ":j:", kOptions, [&](int value, const char* argument) {
     switch (value) {
-      case kTree:
-        if (!parseTreeKinds(optarg, options.trees)) {
-          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
-        }
-        break;
-      case kFormat:
-        if (std::strcmp(optarg, "text") == 0) {
+      case kTreeOption: return takeTreeKinds(kOptions, argument, options.trees);
+      case kFormatOption:
+        if (std::strcmp(argument, "text") == 0) {
           options.format = StatsFormat::Text;
-        } else if (std::strcmp(optarg, "json") == 0) {
+        } else if (std::strcmp(argument, "json") == 0) {
           options.format = StatsFormat::Json;
-        } else if (std::strcmp(optarg, "csv") == 0) {
+        } else if (std::strcmp(argument, "csv") == 0) {
           options.format = StatsFormat::Csv;
         } else {
-          return invalidArgument(optarg, kFormat, "text, json, csv");
+          return invalidArgumentMessage(kOptions, argument, kFormatOption, "text, json, csv");
         }
         break;
-      case 'j':
-        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
-        break;
-      case kPairs: options.pairs = optarg; break;
-      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
-      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      default:
-        return usageError(optionErrorMessage(kOptions, value, argc, argv));
+      case 'j': return takeJobs(kOptions, argument, &options.jobs);
+      case kPairsOption: options.pairs = argument; break;
     }
-  }
-  if (!options.pairs.empty()) {
-    if (optind < argc) return usageError("--pairs takes no SET or LEVEL operands");
-    parsed.outcome = ParseOutcome::Run;
-    return parsed;
-  }
-  if (optind >= argc) return usageError("missing SET");
-  for (int i = optind; i < argc; ++i) options.operands.push_back(argv[i]);
-  // Every operand after the first two is a level; the second may be one.
-  for (size_t k = 2; k < options.operands.size(); ++k) {
-    LevelSelector selector;
-    std::string error;
-    if (!parseLevelSelector(options.operands[k], &selector, &error)) return usageError(error);
+    return std::string();
+  });
+  if (!optionsTaken(ended, &parsed)) return parsed;
+  parsed.error = pairsTakeNoOperands(options.pairs, argc - ended.operands);
+  if (!parsed.error.empty()) return parsed;
+  if (options.pairs.empty()) {
+    if (ended.operands >= argc) {
+      parsed.error = "missing SET";
+      return parsed;
+    }
+    for (int i = ended.operands; i < argc; ++i) options.operands.push_back(argv[i]);
+    // Every operand after the first two is a level; the second may be one.
+    std::vector<LevelSelector> levels;
+    parsed.error = takeLevels(ended.operands + 2, argc, argv, &levels);
+    if (!parsed.error.empty()) return parsed;
   }
   parsed.outcome = ParseOutcome::Run;
   return parsed;
