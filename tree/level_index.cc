@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/bytes.h"
+#include "tree/line_layout.h"
 #include "tree/textmap.h"
 #include "tree/vanilla_layout.h"
 #include "wad/names.h"
@@ -559,7 +560,7 @@ bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings) {
     // lines themselves are never read.
     const LumpRef& lines = level.lump(LumpRole::LineDefs);
     if (lines.present()) {
-      const uint64_t recordSize = kLineDefSize[level.lump(LumpRole::Behavior).present()];
+      const uint64_t recordSize = kLineDefSize[levelLinesAreHexen(level)];
       const uint64_t held = lines.wad->heldSize(*lines.entry);
       warnPartialRecord(level, levelLumpName(LevelLump::LineDefs), held, recordSize, findings);
       data->lineCount = static_cast<uint32_t>(held / recordSize);
