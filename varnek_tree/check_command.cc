@@ -8,6 +8,7 @@
 #include "render/check_report.h"
 #include "render/out_buffer.h"
 #include "tree/level_geometry.h"
+#include "varnek_tree/batch_run.h"
 #include "varnek_tree/diff_command.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/option_errors.h"
@@ -85,23 +86,14 @@ struct Slot {
   std::string err;
 };
 
-struct Run {
+struct Run : BatchRun {
   const CheckOptions* options;
-  const Io* io;
-  ProgressBar progress;
-  ReportStream report;
-  render::OutBuffer out;
   render::TextStyle style;
   render::CheckSummary summary;
   std::vector<Slot> slots;
-  unsigned jobs = 1;
-  size_t done = 0;
-  bool trouble = false;
   bool tagged = false;  // a run of --pairs
   std::unique_ptr<OpenLine> opened;  // the command line's set, opened already
 };
-
-constexpr size_t kLinesAtOnce = 32;
 
 // "varnek-tree: <set>: <level>: [warning: ]<message>\n", as diff writes them.
 void appendLevelFinding(const std::string& set, const std::string& level, const tree::Finding& finding,
@@ -161,8 +153,7 @@ void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, 
     if (line == nullptr) {
       line = std::make_unique<OpenLine>();
       if (!openSet(lines[k].sets[0], io.syntax, &line->set, &err)) {
-        clearProgress(&run->progress);
-        writeErr(io, err);
+        tellErr(err, run);
         run->trouble = true;
         continue;
       }
@@ -172,8 +163,7 @@ void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, 
     if (!pickLevels(lines[k].levels, line->set.levels, line->set.set.displayName, &line->names, &err)) {
       run->trouble = true;
     }
-    if (!err.empty()) clearProgress(&run->progress);
-    writeErr(io, err);
+    tellErr(err, run);
     for (size_t level = 0; level < line->names.size(); ++level) items.push_back(Item{open.size(), level});
     open.push_back(std::move(line));
   }
@@ -205,8 +195,7 @@ void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, 
         render::writeCheckText(checked, run->style, &run->out);
       }
     }
-    if (io.outIsTerminal) render::flushAll(&run->out);
-    showProgress(&run->progress, ++run->done, steadySeconds());
+    levelReported(run);
   };
   runOrdered(items.size(), run->jobs, work, emit);
 }
@@ -236,21 +225,13 @@ int runCheck(const CheckOptions& options, const Io& io) {
   }
 
   Run run;
+  startBatchRun(io, options.jobs, &run);
   run.options = &options;
-  run.io = &io;
-  run.report = ReportStream{&io, &run.progress};
-  run.out.flush = flushToReport;
-  run.out.context = &run.report;
   run.style = render::TextStyle{useColor(options.color, io)};
-  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.tagged = !options.pairs.empty();
   run.opened = std::move(opened);
-  size_t total = 0;
-  if (io.errIsTerminal) {
-    for (const PairLine& line : lines) total += countPickedLevels(line.sets[0], line.levels, io.syntax);
-  }
-  startProgress(&run.progress, io, total, steadySeconds());
+  startBar(lines, &run);
   for (size_t first = 0; first < lines.size(); first += kLinesAtOnce) {
     checkChunk(lines, first, std::min(kLinesAtOnce, lines.size() - first), &run);
   }
@@ -261,12 +242,7 @@ int runCheck(const CheckOptions& options, const Io& io) {
       render::writeCheckSummaryText(run.summary, run.style, &run.out);
     }
   }
-  if (!finishReport(&run.out, run.report)) return 2;
-  // A run that checked nothing proved nothing: not a success.
-  if (run.summary.levels == 0) {
-    writeErr(io, std::string(kProgram) + ": no level to check\n");
-    return 2;
-  }
+  if (int status = finishBatchRun("check", &run); status >= 0) return status;
   if (run.trouble || run.summary.trouble != 0) return 2;
   return run.summary.findings != 0 ? 1 : 0;
 }

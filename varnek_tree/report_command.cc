@@ -17,6 +17,7 @@
 #include "render/tree_report.h"
 #include "tree/level_geometry.h"
 #include "tree/tree_stats.h"
+#include "varnek_tree/batch_run.h"
 #include "varnek_tree/draw_command.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/option_errors.h"
@@ -91,15 +92,10 @@ struct Slot {
   std::string html;  // its page, written when its turn comes
 };
 
-struct Run {
+struct Run : BatchRun {
   const ReportOptions* options;
-  const Io* io;
-  ProgressBar progress;
   render::ReportIndex index;
   std::vector<Slot> slots;
-  unsigned jobs = 1;
-  size_t done = 0;  // levels, over every pair
-  bool trouble = false;
   std::unique_ptr<OpenPair> opened;  // the command line's sets, opened once
   InputFiles inputs;                 // every file the run reads
 };
@@ -275,16 +271,12 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     Slot& slot = run->slots[s];
     tree::countVerdict(slot.row.verdict, slot.row.differences, &run->index.summary);
     tree::addRegionTotals(slot.regions, &run->index.summary.regions);
-    if (!slot.err.empty()) {
-      clearProgress(&run->progress);
-      writeErr(io, slot.err);
-    }
+    tellErr(slot.err, run);
     // The pages are written here, on one thread: the temporary file's
     // mode is taken from the process's umask, which is read by setting it.
     std::string err;
     if (!writePage(inFolder(options.output, slot.row.page, io.syntax), slot.html, run->inputs, &err)) {
-      clearProgress(&run->progress);
-      writeErr(io, err);
+      tellErr(err, run);
       run->trouble = true;
     }
     run->index.rows.push_back(std::move(slot.row));
@@ -329,9 +321,8 @@ int runReport(const ReportOptions& options, const Io& io) {
   }
 
   Run run;
+  startBatchRun(io, options.jobs, &run);
   run.options = &options;
-  run.io = &io;
-  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.opened = std::move(opened);
   run.inputs = inputFilesOf(inputs);
@@ -347,15 +338,9 @@ int runReport(const ReportOptions& options, const Io& io) {
   if (options.pairs.empty()) {
     for (int i = 0; i < 2; ++i) run.index.sets[i] = run.opened->sets[i].set.displayName;
   }
-  size_t total = 0;
-  if (io.errIsTerminal) {
-    for (const PairLine& pair : pairs) total += countPickedLevels(pair.sets[0], pair.levels, io.syntax);
-  }
-  startProgress(&run.progress, io, total, steadySeconds());
-  // Pairs whose sets are open at once, as for diff.
-  constexpr size_t kPairsAtOnce = 32;
-  for (size_t first = 0; first < pairs.size(); first += kPairsAtOnce) {
-    runChunk(pairs, first, std::min(kPairsAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
+  startBar(pairs, &run);
+  for (size_t first = 0; first < pairs.size(); first += kLinesAtOnce) {
+    runChunk(pairs, first, std::min(kLinesAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
   }
 
   std::string html;

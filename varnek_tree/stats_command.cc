@@ -10,6 +10,7 @@
 #include "render/tree_report.h"
 #include "tree/level_geometry.h"
 #include "tree/tree_stats.h"
+#include "varnek_tree/batch_run.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/option_errors.h"
 #include "varnek_tree/ordered_jobs.h"
@@ -98,24 +99,13 @@ struct OpenBatch {
   std::string firstWarnings;
 };
 
-struct Run {
+struct Run : BatchRun {
   const StatsOptions* options;
-  const Io* io;
-  ProgressBar progress;
-  ReportStream report;
-  render::OutBuffer out;
   std::vector<Slot> slots;
-  unsigned jobs = 1;
-  size_t done = 0;
-  bool trouble = false;
   // The command line's sets, opened to tell the operands apart, and then
   // measured as they are.
   std::unique_ptr<OpenBatch> opened;
 };
-
-// Batches whose sets are open at once; the levels of a chunk's batches
-// share the threads, as diff's pairs do.
-constexpr size_t kBatchesAtOnce = 32;
 
 void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count, Run* run) {
   const Io& io = *run->io;
@@ -138,8 +128,7 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     }
     opened->batch = &batch;
     if (!ok) {
-      clearProgress(&run->progress);
-      writeErr(io, err);
+      tellErr(err, run);
       run->trouble = true;
       continue;
     }
@@ -153,8 +142,7 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     if (!pickLevels(batch.levels, opened->sets[0].levels, opened->sets[0].set.displayName, &opened->names, &err)) {
       run->trouble = true;
     }
-    if (!err.empty()) clearProgress(&run->progress);
-    writeErr(io, err);
+    tellErr(err, run);
     for (size_t level = 0; level < opened->names.size(); ++level) items.push_back(Item{open.size(), level});
     open.push_back(std::move(opened));
   }
@@ -205,26 +193,18 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     Slot& slot = run->slots[s];
     const OpenBatch& opened = *open[items[k].batch];
     run->trouble = run->trouble || slot.trouble;
-    if (!slot.err.empty()) {
-      clearProgress(&run->progress);
-      writeErr(io, slot.err);
-    }
+    tellErr(slot.err, run);
     const bool firstOfBatch = items[k].level == 0;
     if (opened.batch->pair != 0 && options.format == StatsFormat::Text && firstOfBatch) {
-      std::string line;
-      if (run->done != 0) line += '\n';
-      render::appendPrintable(opened.sets[0].set.displayName, &line);
-      line += " against ";
-      render::appendPrintable(opened.sets[1].set.displayName, &line);
-      run->out.text += line + " (line " + std::to_string(opened.batch->pair) + "):\n";
+      if (run->done != 0) run->out.text += '\n';
+      appendLineHeader(opened.sets, 2, opened.batch->pair, &run->out.text);
     }
     switch (options.format) {
       case StatsFormat::Text: render::writeStatsText(slot.stats, firstOfBatch, &run->out); break;
       case StatsFormat::Json: render::writeStatsJson(slot.stats, &run->out); break;
       case StatsFormat::Csv: render::writeStatsCsv(slot.stats, &run->out); break;
     }
-    if (io.outIsTerminal) render::flushAll(&run->out);
-    showProgress(&run->progress, ++run->done, steadySeconds());
+    levelReported(run);
   };
   runOrdered(items.size(), run->jobs, work, emit);
 }
@@ -287,12 +267,8 @@ int runStats(const StatsOptions& options, const Io& io) {
   }
 
   Run run;
+  startBatchRun(io, options.jobs, &run);
   run.options = &options;
-  run.io = &io;
-  run.report = ReportStream{&io, &run.progress};
-  run.out.flush = flushToReport;
-  run.out.context = &run.report;
-  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.opened = std::move(commandLine);
   // The bar's total, worth a second look at the directories only where it shows.
@@ -302,14 +278,10 @@ int runStats(const StatsOptions& options, const Io& io) {
   }
   startProgress(&run.progress, io, total, steadySeconds());
   if (options.format == StatsFormat::Csv) render::writeStatsCsvHeader(!options.pairs.empty(), &run.out);
-  for (size_t first = 0; first < batches.size(); first += kBatchesAtOnce) {
-    measureChunk(batches, first, std::min(kBatchesAtOnce, batches.size() - first), &run);
+  for (size_t first = 0; first < batches.size(); first += kLinesAtOnce) {
+    measureChunk(batches, first, std::min(kLinesAtOnce, batches.size() - first), &run);
   }
-  if (!finishReport(&run.out, run.report)) return 2;
-  if (run.done == 0) {
-    writeErr(io, std::string(kProgram) + ": no level to measure\n");
-    return 2;
-  }
+  if (int status = finishBatchRun("measure", &run); status >= 0) return status;
   return run.trouble ? 2 : 0;
 }
 
