@@ -13,6 +13,7 @@
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/option_errors.h"
 #include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/pair_chunk.h"
 #include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
 #include "varnek_tree/report_stream.h"
@@ -74,13 +75,6 @@ ParsedCheck parseCheckArguments(int argc, char** argv) {
 
 namespace {
 
-// One set of a chunk, open while the chunk runs.
-struct OpenLine {
-  const PairLine* line = nullptr;
-  OpenedSet set;
-  std::vector<std::string> names;
-};
-
 struct Slot {
   std::vector<render::CheckedTree> trees;  // one per kind checked
   std::string err;
@@ -92,7 +86,7 @@ struct Run : BatchRun {
   render::CheckSummary summary;
   std::vector<Slot> slots;
   bool tagged = false;  // a run of --pairs
-  std::unique_ptr<OpenLine> opened;  // the command line's set, opened already
+  std::unique_ptr<OpenPair> opened;  // the command line's set, opened already
 };
 
 // "varnek-tree: <set>: <level>: [warning: ]<message>\n", as diff writes them.
@@ -102,7 +96,7 @@ void appendLevelFinding(const std::string& set, const std::string& level, const 
 }
 
 // Checks every tree asked for of one level into `slot`.
-void checkLevel(const OpenLine& open, const std::string& name, const CheckOptions& options, Slot* slot) {
+void checkLevel(const OpenPair& open, const std::string& name, const CheckOptions& options, Slot* slot) {
   // The trees, lines and the check's view of them, kept by each thread
   // from level to level.
   thread_local tree::SideResult read;
@@ -110,14 +104,14 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
   thread_local geometry::CheckLevel level;
   slot->err.clear();
   slot->trees.resize(options.trees.size());
-  const tree::LevelRef* ref = tree::findLevel(open.set.levels, name);
+  const tree::LevelRef* ref = tree::findLevel(open.sets[0].levels, name);
   bool lines = false;
   for (size_t k = 0; k < options.trees.size(); ++k) {
     render::CheckedTree& checked = slot->trees[k];
-    checked.pair = open.line->line;
+    checked.pair = open.tag;
     checked.level = name;
     checked.kind = options.trees[k];
-    readSide(open.set, name, checked.kind, &read);
+    readSide(open.sets[0], name, checked.kind, &read);
     for (const tree::Finding& finding : read.findings) appendLevelFinding(read.set, name, finding, &slot->err);
     checked.set = read.set;
     checked.status = read.status;
@@ -141,49 +135,23 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
 void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, Run* run) {
   const Io& io = *run->io;
   const CheckOptions& options = *run->options;
-  std::vector<std::unique_ptr<OpenLine>> open;
-  struct Item {
-    size_t line;   // in `open`
-    size_t level;  // in its names
-  };
-  std::vector<Item> items;
-  for (size_t k = first; k < first + count; ++k) {
-    std::unique_ptr<OpenLine> line = std::move(run->opened);
-    std::string err;
-    if (line == nullptr) {
-      line = std::make_unique<OpenLine>();
-      if (!openSet(lines[k].sets[0], io.syntax, &line->set, &err)) {
-        tellErr(err, run);
-        run->trouble = true;
-        continue;
-      }
-    }
-    line->line = &lines[k];
-    indexSet(&line->set, &err);
-    if (!pickLevels(lines[k].levels, line->set.levels, line->set.set.displayName, &line->names, &err)) {
-      run->trouble = true;
-    }
-    tellErr(err, run);
-    for (size_t level = 0; level < line->names.size(); ++level) items.push_back(Item{open.size(), level});
-    open.push_back(std::move(line));
+  std::vector<std::unique_ptr<OpenPair>> open;
+  std::vector<ChunkItem> items;
+  if (!openChunk(lines, first, count, run->tagged, io, &run->progress, &run->opened, &open, &items, 1)) {
+    run->trouble = true;
   }
   const bool json = options.format == ReportFormat::Json;
   auto work = [&](size_t s, size_t k) {
-    const OpenLine& line = *open[items[k].line];
+    const OpenPair& line = *open[items[k].pair];
     checkLevel(line, line.names[items[k].level], options, &run->slots[s]);
   };
   auto emit = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
-    const OpenLine& line = *open[items[k].line];
-    if (!slot.err.empty()) {
-      clearProgress(&run->progress);
-      writeErr(io, slot.err);
-    }
+    const OpenPair& line = *open[items[k].pair];
+    tellErr(slot.err, run);
     ++run->summary.levels;
     if (!options.quiet && run->tagged && !json && items[k].level == 0) {
-      std::string header;
-      render::appendPrintable(line.set.set.displayName, &header);
-      run->out.text += header + " (line " + std::to_string(line.line->line) + "):\n";
+      appendLineHeader(line.sets, 1, line.tag, &run->out.text);
     }
     for (render::CheckedTree& checked : slot.trees) {
       if (!run->tagged) checked.pair = 0;
@@ -204,7 +172,7 @@ void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, 
 
 int runCheck(const CheckOptions& options, const Io& io) {
   std::vector<PairLine> lines;
-  std::unique_ptr<OpenLine> opened;
+  std::unique_ptr<OpenPair> opened;
   if (!options.pairs.empty()) {
     std::string err;
     if (!readPairsFile(options.pairs, &lines, &err, 1)) {
@@ -213,8 +181,8 @@ int runCheck(const CheckOptions& options, const Io& io) {
     }
   } else {
     std::string err;
-    opened = std::make_unique<OpenLine>();
-    if (!openSet(options.set, io.syntax, &opened->set, &err)) {
+    opened = std::make_unique<OpenPair>();
+    if (!openSet(options.set, io.syntax, &opened->sets[0], &err)) {
       writeErr(io, err);
       return 2;
     }

@@ -30,7 +30,7 @@ bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& 
 
 bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, const Io& io,
                ProgressBar* progress, std::unique_ptr<OpenPair>* opened,
-               std::vector<std::unique_ptr<OpenPair>>* open, std::vector<ChunkItem>* items) {
+               std::vector<std::unique_ptr<OpenPair>>* open, std::vector<ChunkItem>* items, int setCount) {
   bool ok = true;
   for (size_t k = first; k < first + count; ++k) {
     std::unique_ptr<OpenPair> pair = std::move(*opened);
@@ -38,7 +38,9 @@ bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, b
     bool setsOpen = true;
     if (pair == nullptr) {
       pair = std::make_unique<OpenPair>();
-      for (int i = 0; i < 2; ++i) setsOpen = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && setsOpen;
+      for (int i = 0; i < setCount; ++i) {
+        setsOpen = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && setsOpen;
+      }
     }
     pair->tag = tagged ? pairs[k].line : 0;
     if (!setsOpen) {
@@ -47,7 +49,7 @@ bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, b
       ok = false;
       continue;
     }
-    for (OpenedSet& set : pair->sets) indexSet(&set, &err);
+    for (int i = 0; i < setCount; ++i) indexSet(&pair->sets[i], &err);
     if (!pickLevels(pairs[k].levels, pair->sets[0].levels, pair->sets[0].set.displayName, &pair->names, &err)) {
       ok = false;
     }
