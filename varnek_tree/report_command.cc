@@ -272,8 +272,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     tree::countVerdict(slot.row.verdict, slot.row.differences, &run->index.summary);
     tree::addRegionTotals(slot.regions, &run->index.summary.regions);
     tellErr(slot.err, run);
-    // The pages are written here, on one thread: the temporary file's
-    // mode is taken from the process's umask, which is read by setting it.
+    // The pages are written here, on one thread, in the index's order.
     std::string err;
     if (!writePage(inFolder(options.output, slot.row.page, io.syntax), slot.html, run->inputs, &err)) {
       tellErr(err, run);
