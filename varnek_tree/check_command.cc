@@ -58,13 +58,9 @@ ParsedCheck parseCheckArguments(int argc, char** argv) {
     return std::string();
   });
   if (!optionsTaken(ended, &parsed)) return parsed;
-  parsed.error = pairsTakeNoOperands(options.pairs, argc - ended.operands);
+  parsed.error = operandsError(options.pairs, argc - ended.operands, 1);
   if (!parsed.error.empty()) return parsed;
   if (options.pairs.empty()) {
-    if (ended.operands >= argc) {
-      parsed.error = "missing SET";
-      return parsed;
-    }
     options.set = argv[ended.operands];
     parsed.error = takeLevels(ended.operands + 1, argc, argv, &options.levels);
     if (!parsed.error.empty()) return parsed;

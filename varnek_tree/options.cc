@@ -125,8 +125,20 @@ std::string takeLevels(int first, int argc, char** argv, std::vector<LevelSelect
   return "";
 }
 
-std::string pairsTakeNoOperands(const std::string& pairs, int operands) {
-  return !pairs.empty() && operands != 0 ? "--pairs takes no SET or LEVEL operands" : "";
+std::string operandsError(const std::string& pairs, int operands, int sets) {
+  if (!pairs.empty()) return operands != 0 ? "--pairs takes no SET or LEVEL operands" : "";
+  if (operands >= sets) return "";
+  if (sets == 1) return "missing SET";
+  return operands == 0 ? "missing SET1 and SET2" : "missing SET2";
+}
+
+std::string takePairOperands(int first, int argc, char** argv, const std::string& pairs, std::string (&sets)[2],
+                             std::vector<LevelSelector>* levels) {
+  std::string error = operandsError(pairs, argc - first, 2);
+  if (!error.empty() || !pairs.empty()) return error;
+  sets[0] = argv[first];
+  sets[1] = argv[first + 1];
+  return takeLevels(first + 2, argc, argv, levels);
 }
 
 ParsedDiff parseDiffArguments(int argc, char** argv) {
@@ -145,19 +157,8 @@ ParsedDiff parseDiffArguments(int argc, char** argv) {
     return std::string();
   });
   if (!optionsTaken(ended, &parsed)) return parsed;
-  const int operands = argc - ended.operands;
-  parsed.error = pairsTakeNoOperands(options.pairs, operands);
+  parsed.error = takePairOperands(ended.operands, argc, argv, options.pairs, options.sets, &options.levels);
   if (!parsed.error.empty()) return parsed;
-  if (options.pairs.empty()) {
-    if (operands < 2) {
-      parsed.error = operands == 0 ? "missing SET1 and SET2" : "missing SET2";
-      return parsed;
-    }
-    options.sets[0] = argv[ended.operands];
-    options.sets[1] = argv[ended.operands + 1];
-    parsed.error = takeLevels(ended.operands + 2, argc, argv, &options.levels);
-    if (!parsed.error.empty()) return parsed;
-  }
   parsed.outcome = ParseOutcome::Run;
   return parsed;
 }

@@ -98,9 +98,16 @@ std::string takeJobs(const option* table, const char* argument, unsigned* jobs);
 /// "", or the usage error of the first that is not one.
 std::string takeLevels(int first, int argc, char** argv, std::vector<LevelSelector>* levels);
 
-/// The operands of a verb run by --pairs or by SET operands: the usage
-/// error when a --pairs run has operands, else "".
-std::string pairsTakeNoOperands(const std::string& pairs, int operands);
+/// The usage error of a verb's `operands` count when it is wrong, else "":
+/// a run of --pairs (`pairs` not empty) takes none, another at least
+/// `sets` (1 or 2) SET operands.
+std::string operandsError(const std::string& pairs, int operands, int sets);
+
+/// A run of SET1 SET2 [LEVEL...] or of --pairs: argv[first] ..
+/// argv[argc - 1] into `sets` and `levels` when `pairs` is empty.  The
+/// usage error, or "".
+std::string takePairOperands(int first, int argc, char** argv, const std::string& pairs, std::string (&sets)[2],
+                             std::vector<LevelSelector>* levels);
 
 /// A --tree value: "normal", "gl", or one per set, "normal,gl"; false for
 /// anything else.

@@ -55,19 +55,8 @@ ParsedReport parseReportArguments(int argc, char** argv) {
     return std::string();
   });
   if (!optionsTaken(ended, &parsed)) return parsed;
-  const int operands = argc - ended.operands;
-  parsed.error = pairsTakeNoOperands(options.pairs, operands);
+  parsed.error = takePairOperands(ended.operands, argc, argv, options.pairs, options.sets, &options.levels);
   if (!parsed.error.empty()) return parsed;
-  if (options.pairs.empty()) {
-    if (operands < 2) {
-      parsed.error = operands == 0 ? "missing SET1 and SET2" : "missing SET2";
-      return parsed;
-    }
-    options.sets[0] = argv[ended.operands];
-    options.sets[1] = argv[ended.operands + 1];
-    parsed.error = takeLevels(ended.operands + 2, argc, argv, &options.levels);
-    if (!parsed.error.empty()) return parsed;
-  }
   if (options.output.empty()) {
     parsed.error = "missing -o DIR";
     return parsed;

@@ -64,13 +64,9 @@ ParsedStats parseStatsArguments(int argc, char** argv) {
     return std::string();
   });
   if (!optionsTaken(ended, &parsed)) return parsed;
-  parsed.error = pairsTakeNoOperands(options.pairs, argc - ended.operands);
+  parsed.error = operandsError(options.pairs, argc - ended.operands, 1);
   if (!parsed.error.empty()) return parsed;
   if (options.pairs.empty()) {
-    if (ended.operands >= argc) {
-      parsed.error = "missing SET";
-      return parsed;
-    }
     for (int i = ended.operands; i < argc; ++i) options.operands.push_back(argv[i]);
     // Every operand after the first two is a level; the second may be one.
     std::vector<LevelSelector> levels;
