@@ -169,24 +169,8 @@ void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, 
 int runCheck(const CheckOptions& options, const Io& io) {
   std::vector<PairLine> lines;
   std::unique_ptr<OpenPair> opened;
-  if (!options.pairs.empty()) {
-    std::string err;
-    if (!readPairsFile(options.pairs, &lines, &err, 1)) {
-      writeErr(io, err);
-      return 2;
-    }
-  } else {
-    std::string err;
-    opened = std::make_unique<OpenPair>();
-    if (!openSet(options.set, io.syntax, &opened->sets[0], &err)) {
-      writeErr(io, err);
-      return 2;
-    }
-    PairLine line;
-    line.sets[0] = options.set;
-    line.levels = options.levels;
-    lines.push_back(std::move(line));
-  }
+  const std::string sets[2] = {options.set, ""};
+  if (!pairsOfRun(sets, options.levels, options.pairs, io, &lines, &opened, 1)) return 2;
 
   Run run;
   startBatchRun(io, options.jobs, &run);

@@ -6,10 +6,10 @@ namespace varnek::cli {
 
 bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& levels,
                 const std::string& pairsFile, const Io& io, std::vector<PairLine>* pairs,
-                std::unique_ptr<OpenPair>* opened) {
+                std::unique_ptr<OpenPair>* opened, int setCount) {
   std::string err;
   if (!pairsFile.empty()) {
-    if (readPairsFile(pairsFile, pairs, &err)) return true;
+    if (readPairsFile(pairsFile, pairs, &err, setCount)) return true;
     writeErr(io, err);
     return false;
   }
@@ -19,7 +19,7 @@ bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& 
   pair.levels = levels;
   *opened = std::make_unique<OpenPair>();
   bool ok = true;
-  for (int i = 0; i < 2; ++i) ok = openSet(pair.sets[i], io.syntax, &(*opened)->sets[i], &err) && ok;
+  for (int i = 0; i < setCount; ++i) ok = openSet(pair.sets[i], io.syntax, &(*opened)->sets[i], &err) && ok;
   if (!ok) {
     writeErr(io, err);
     return false;

@@ -36,10 +36,11 @@ struct ChunkItem {
 /// The pairs of a run: the file `pairsFile` read, or, when it is "", the
 /// one pair of `sets` and `levels`, whose sets are opened into `opened` (a
 /// set that does not open ends the run at once).  False, with the messages
-/// written to standard error, when the run cannot start.
+/// written to standard error, when the run cannot start.  Each line has
+/// `setCount` sets (1 or 2).
 bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& levels,
                 const std::string& pairsFile, const Io& io, std::vector<PairLine>* pairs,
-                std::unique_ptr<OpenPair>* opened);
+                std::unique_ptr<OpenPair>* opened, int setCount = 2);
 
 /// Opens pairs[first] .. pairs[first + count - 1] into `open` (the first
 /// from `*opened` when that is not null, which is then taken), indexes
