@@ -1,13 +1,9 @@
-// The two line layouts, and telling them apart.
-//
-// A level with a BEHAVIOR lump is Hexen.  Otherwise the lump sizes usually
-// tell: THINGS and LINEDEFS are whole numbers of 10- and 14-byte records in
-// DOOM and of 20- and 16-byte records in Hexen.  When the sizes fit both or
-// neither, each layout is tried and the one whose lines refer to existing
-// vertices and sidedefs wins.
+// The two line layouts: the lines converted in one, their references
+// checked, and the layout told by tree/line_layout.h's rule.
 #include <algorithm>
 
 #include "level/level.h"
+#include "tree/line_layout.h"
 
 namespace varnek {
 
@@ -46,32 +42,21 @@ bool Level::checkLineReferences() const {
 }
 
 void Level::detectFormat() {
-  hexenFormat = false;
-  layoutUnsure = false;
-  if (slots[kBehaviorSlot].found) {
-    hexenFormat = true;
-    return;
-  }
-  const uint32_t things = slots[kThingsSlot].byteSize;
-  const uint32_t lines = slots[kLineDefsSlot].byteSize;
-  const uint32_t doomRemainder = things % kThingSize[0] + lines % kLineDefSize[0];
-  const uint32_t hexenRemainder = things % kThingSize[1] + lines % kLineDefSize[1];
-  if (doomRemainder != hexenRemainder) {
-    if (doomRemainder == 0) return;
-    if (hexenRemainder == 0) {
-      hexenFormat = true;
-      return;
-    }
-  }
-  convertLineDefs(false);
-  const bool doomOk = checkLineReferences();
-  convertLineDefs(true);
-  const bool hexenOk = checkLineReferences();
-  if (doomOk != hexenOk) {
-    hexenFormat = hexenOk;
-    return;
-  }
-  layoutUnsure = true;
+  // The rule of tree/line_layout.h, over the lumps as this level holds them.
+  tree::LineLayoutFacts facts;
+  facts.behavior = slots[kBehaviorSlot].found;
+  facts.thingBytes = slots[kThingsSlot].byteSize;
+  facts.lineDefs = ByteSpan(lineDefBytes_.data(), std::min<size_t>(slots[kLineDefsSlot].byteSize, lineDefBytes_.size()));
+  facts.vertexCount = slots[kVertexesSlot].count;
+  facts.sideDefCount = slots[kSideDefsSlot].count;
+  facts.sectorCount = slots[kSectorsSlot].count;
+  facts.context = &sideDefs;
+  facts.sectorOfSide = [](const void* context, uint32_t side) -> uint32_t {
+    return (*static_cast<const std::vector<SideDef>*>(context))[side].sector;
+  };
+  const tree::LineLayout layout = tree::decideLineLayout(facts);
+  hexenFormat = layout.hexen;
+  layoutUnsure = layout.unsure;
 }
 
 }  // namespace varnek

@@ -273,8 +273,10 @@ TEST_F(TreeCli, ARunOfNoLevelFails) {
 }
 
 TEST_F(TreeCli, HelpAndVersionReportAFailedWrite) {
+  // Alone and after each verb, which all end their parse the same way.
   for (const char* redirect : {">/dev/full", ">&-"}) {
-    for (const char* option : {"--help", "--version"}) {
+    for (const char* option : {"--help", "--version", "diff --help", "stats --version", "check --help",
+                               "check --version", "draw --help", "report --help", "report --version"}) {
       SCOPED_TRACE(std::string(option) + " " + redirect);
       ProcessResult result =
           runProcess({"/bin/sh", "-c", std::string("exec \"$0\" ") + option + " " + redirect, VARNEK_TREE_BINARY});

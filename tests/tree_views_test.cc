@@ -571,6 +571,25 @@ TEST_F(TreeViews, DrawUsageAndTrouble) {
   EXPECT_EQ(out.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
 }
 
+// A new picture's permissions are what the umask leaves of rw-rw-rw-, as
+// for any file the shell makes, under masks other than the usual one too.
+TEST_F(TreeViews, DrawnFilesTakeTheUmask) {
+  const struct {
+    const char* mask;
+    mode_t mode;
+  } cases[] = {{"077", 0600}, {"027", 0640}, {"0", 0666}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const std::string picture = dir.file(std::string("mask") + c.mask + ".svg");
+    ProcessResult drawn = runProcess({"/bin/sh", "-c", std::string("umask ") + c.mask + "; exec \"$0\" \"$@\"",
+                                      VARNEK_TREE_BINARY, "draw", "--depth=1", a, "MAP01", "-o", picture});
+    EXPECT_EQ(drawn.exitStatus, 0) << drawn.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(picture.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, c.mode);
+  }
+}
+
 // draw -o never writes over a file the run reads, by its name, another
 // spelling of it, a symbolic or a hard link; a picture that cannot be
 // written leaves neither a half-written file nor a temporary one.

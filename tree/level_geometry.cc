@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tree/line_layout.h"
 #include "tree/vanilla_layout.h"
 
 namespace varnek::tree {
@@ -98,7 +99,7 @@ bool readLevelGeometry(const LevelRef& level, LevelGeometry* geometry, Findings*
   readLumpOf(level.lump(LumpRole::Vertexes), &bytes);
   readLumpOf(level.lump(LumpRole::LineDefs), &lines);
   decodeBinaryGeometry(ByteSpan(bytes.data(), bytes.size()), ByteSpan(lines.data(), lines.size()),
-                       level.lump(LumpRole::Behavior).present(), geometry, findings);
+                       levelLinesAreHexen(level), geometry, findings);
   readLumpOf(level.lump(LumpRole::SideDefs), &bytes);
   decodeSideSectors(ByteSpan(bytes.data(), bytes.size()), &geometry->sideSectors);
   return true;

@@ -1,13 +1,16 @@
 #include "tree/level_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "common/bytes.h"
+#include "tree/line_layout.h"
 #include "tree/textmap.h"
+#include "tree/vanilla_layout.h"
 #include "wad/names.h"
 
 namespace varnek::tree {
@@ -20,58 +23,48 @@ std::string_view nameOf(const LumpEntry& entry) {
   return std::string_view(entry.name, length);
 }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-// A name as lumpNameKey makes it, at compile time: equal keys are equal
-// names (sameLumpName).  The scan compares these 8-byte keys, one per entry
-// made once, instead of strings: it took 5% of a diff of freedoom2 that way.
-constexpr uint64_t keyOf(const char* name) {
-  uint64_t key = 0;
-  for (int i = 0; i < 8 && name[i] != '\0'; ++i) {
-    key |= static_cast<uint64_t>(static_cast<uint8_t>(name[i])) << (8 * i);
-  }
-  return key;
-}
-
+// The scan compares lumpNameKey's 8-byte keys, one per entry made once,
+// instead of strings: it took 5% of a diff of freedoom2 that way.
 struct NamedRole {
   const char* name;
   LumpRole role;
-  uint64_t key = keyOf(name);
+  uint64_t key = 0;
 };
 
-constexpr NamedRole kBinaryRoles[] = {
-    {"THINGS", LumpRole::Things},     {"LINEDEFS", LumpRole::LineDefs},
-    {"SIDEDEFS", LumpRole::SideDefs}, {"VERTEXES", LumpRole::Vertexes},
-    {"SEGS", LumpRole::Segs},         {"SSECTORS", LumpRole::SSectors},
-    {"NODES", LumpRole::Nodes},       {"SECTORS", LumpRole::Sectors},
-    {"REJECT", LumpRole::Reject},     {"BLOCKMAP", LumpRole::BlockMap},
-    {"BEHAVIOR", LumpRole::Behavior},
-};
+constexpr NamedRole named(const char* name, LumpRole role) { return NamedRole{name, role, lumpNameKey(name)}; }
+
+// The roles of a binary level's lumps follow the marker in LevelLump's order.
+constexpr LumpRole roleOfLevelLump(LevelLump lump) { return static_cast<LumpRole>(static_cast<size_t>(lump) + 1); }
+static_assert(roleOfLevelLump(LevelLump::Things) == LumpRole::Things);
+static_assert(roleOfLevelLump(LevelLump::Behavior) == LumpRole::Behavior);
+
+constexpr auto kBinaryRoles = [] {
+  std::array<NamedRole, std::size(kLevelLumpNames)> roles{};
+  for (size_t k = 0; k < roles.size(); ++k) {
+    const LevelLump lump = static_cast<LevelLump>(k);
+    roles[k] = named(levelLumpName(lump), roleOfLevelLump(lump));
+  }
+  return roles;
+}();
 constexpr NamedRole kUdmfRoles[] = {
-    {"TEXTMAP", LumpRole::TextMap},
-    {"ZNODES", LumpRole::ZNodes},
-    {"BEHAVIOR", LumpRole::Behavior},
+    named("TEXTMAP", LumpRole::TextMap),
+    named("ZNODES", LumpRole::ZNodes),
+    named("BEHAVIOR", LumpRole::Behavior),
 };
 constexpr NamedRole kGlRoles[] = {
-    {"GL_VERT", LumpRole::GlVert},   {"GL_SEGS", LumpRole::GlSegs},
-    {"GL_SSECT", LumpRole::GlSsect}, {"GL_NODES", LumpRole::GlNodes},
-    {"GL_PVS", LumpRole::GlPvs},
+    named("GL_VERT", LumpRole::GlVert),   named("GL_SEGS", LumpRole::GlSegs),
+    named("GL_SSECT", LumpRole::GlSsect), named("GL_NODES", LumpRole::GlNodes),
+    named("GL_PVS", LumpRole::GlPvs),
 };
 
-constexpr uint64_t kEndMapKey = keyOf("ENDMAP");
-constexpr uint64_t kTextMapKey = keyOf("TEXTMAP");
-constexpr uint64_t kGlPrefixKey = keyOf("GL_");  // the first three bytes
+constexpr uint64_t kEndMapKey = lumpNameKey("ENDMAP");
+constexpr uint64_t kTextMapKey = lumpNameKey("TEXTMAP");
+constexpr uint64_t kGlPrefixKey = lumpNameKey("GL_");  // the first three bytes
 
-template <size_t N>
-std::optional<LumpRole> roleOf(uint64_t key, const NamedRole (&roles)[N]) {
-  for (const NamedRole& named : roles) {
-    if (key == named.key) return named.role;
+template <typename Roles>
+std::optional<LumpRole> roleOf(uint64_t key, const Roles& roles) {
+  for (const NamedRole& entry : roles) {
+    if (key == entry.key) return entry.role;
   }
   return std::nullopt;
 }
@@ -126,7 +119,7 @@ std::string levelLine(const std::vector<uint8_t>& bytes) {
       while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
       // A lump name has at most eight characters and no NUL.
       if (value.empty() || value.size() > 8 || value.find('\0') != std::string_view::npos) return {};
-      return upper(value);
+      return upperName(value);
     }
   }
   return {};
@@ -340,7 +333,7 @@ void scanWad(WadFile* wad, WadLevels* into, Findings* warnings) {
     size_t j = i + 1;
     if (start == Start::Gl) {
       GlGroup group;
-      group.markerName = upper(nameOf(*marker));
+      group.markerName = upperName(nameOf(*marker));
       group.lumps[static_cast<size_t>(LumpRole::GlMarker)] = LumpRef{wad, marker};
       group.mayBeCut = group.markerName.size() == 3 + kCutLength && marker->size == 0;
       for (; j < dir.size(); ++j) {
@@ -377,7 +370,7 @@ void scanWad(WadFile* wad, WadLevels* into, Findings* warnings) {
       continue;
     }
     LevelRef level;
-    level.name = upper(nameOf(*marker));
+    level.name = upperName(nameOf(*marker));
     level.udmf = start == Start::Udmf;
     level.lump(LumpRole::Marker) = LumpRef{wad, marker};
     if (start == Start::Binary) {
@@ -464,7 +457,7 @@ const LevelRef* findLevel(const LevelList& levels, std::string_view name) {
   // directory names.
   if (name.size() > 8 || name.find('\0') != std::string_view::npos) return nullptr;
   if (levels.byName == nullptr) return nullptr;  // a list moved from
-  const NameTable::Slot* slot = levels.byName->find(keyOfName(upper(name)));
+  const NameTable::Slot* slot = levels.byName->find(keyOfName(upperName(name)));
   return slot == nullptr ? nullptr : &levels.levels[slot->first];
 }
 
@@ -553,28 +546,28 @@ bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings) {
   } else {
     clearLump(&data->znodes);
     std::vector<uint8_t>& vertexes = data->scratch;
-    readRoleBytes(level, LumpRole::Vertexes, "VERTEXES", &vertexes, findings);
-    warnPartialRecord(level, "VERTEXES", vertexes.size(), 4, findings);
-    const size_t vertexCount = vertexes.size() / 4;
+    readRoleBytes(level, LumpRole::Vertexes, levelLumpName(LevelLump::Vertexes), &vertexes, findings);
+    warnPartialRecord(level, levelLumpName(LevelLump::Vertexes), vertexes.size(), kVertexSize, findings);
+    const size_t vertexCount = vertexes.size() / kVertexSize;
     // Cut to size or grown, every vertex then written.
     data->ownVertices.resize(vertexCount);
     TreeVertex* vertices = data->ownVertices.data();
     for (size_t k = 0; k < vertexCount; ++k) {
-      const uint8_t* p = vertexes.data() + 4 * k;
+      const uint8_t* p = vertexes.data() + kVertexSize * k;
       vertices[k] = TreeVertex{fixedFromInt(readI16(p)), fixedFromInt(readI16(p + 2))};
     }
     // The count alone is needed: the size the file holds tells it, so the
     // lines themselves are never read.
     const LumpRef& lines = level.lump(LumpRole::LineDefs);
     if (lines.present()) {
-      const uint64_t recordSize = level.lump(LumpRole::Behavior).present() ? 16 : 14;
+      const uint64_t recordSize = kLineDefSize[levelLinesAreHexen(level)];
       const uint64_t held = lines.wad->heldSize(*lines.entry);
-      warnPartialRecord(level, "LINEDEFS", held, recordSize, findings);
+      warnPartialRecord(level, levelLumpName(LevelLump::LineDefs), held, recordSize, findings);
       data->lineCount = static_cast<uint32_t>(held / recordSize);
     }
-    readRole(level, LumpRole::Segs, "SEGS", &data->segs, findings);
-    readRole(level, LumpRole::SSectors, "SSECTORS", &data->ssectors, findings);
-    readRole(level, LumpRole::Nodes, "NODES", &data->nodes, findings);
+    readRole(level, LumpRole::Segs, levelLumpName(LevelLump::Segs), &data->segs, findings);
+    readRole(level, LumpRole::SSectors, levelLumpName(LevelLump::SSectors), &data->ssectors, findings);
+    readRole(level, LumpRole::Nodes, levelLumpName(LevelLump::Nodes), &data->nodes, findings);
   }
 
   const LumpRef& marker = level.lump(LumpRole::GlMarker);

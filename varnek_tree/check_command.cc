@@ -1,7 +1,5 @@
 #include "varnek_tree/check_command.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,10 +8,12 @@
 #include "render/check_report.h"
 #include "render/out_buffer.h"
 #include "tree/level_geometry.h"
+#include "varnek_tree/batch_run.h"
 #include "varnek_tree/diff_command.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/option_errors.h"
 #include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/pair_chunk.h"
 #include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
 #include "varnek_tree/report_stream.h"
@@ -21,29 +21,9 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kPairs };
-
 const option kOptions[] = {
-    {"tree", required_argument, nullptr, kTree},
-    {"format", required_argument, nullptr, kFormat},
-    {"color", optional_argument, nullptr, kColor},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"pairs", required_argument, nullptr, kPairs},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    kTreeEntry, kFormatEntry, kColorEntry, kQuietEntry, kJobsEntry, kPairsEntry, kHelpEntry, kVersionEntry, kEndEntry,
 };
-
-ParsedCheck usageError(std::string message) {
-  ParsedCheck result;
-  result.error = std::move(message);
-  return result;
-}
-
-ParsedCheck invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
-}
 
 // --tree for check: one kind, or both, each once.
 bool parseCheckedTrees(const char* text, std::vector<tree::TreeKind>* trees) {
@@ -62,45 +42,28 @@ bool parseCheckedTrees(const char* text, std::vector<tree::TreeKind>* trees) {
 ParsedCheck parseCheckArguments(int argc, char** argv) {
   ParsedCheck parsed;
   CheckOptions& options = parsed.options;
-  optind = 0;  // GNU getopt starts afresh
-  opterr = 0;
-  for (;;) {
-    int value = getopt_long(argc, argv, ":qj:", kOptions, nullptr);
-    if (value == -1) break;
+  OptionsParsed ended = parseOptions(argc, argv, ":qj:", kOptions, [&](int value, const char* argument) {
     switch (value) {
-      case kTree:
-        if (!parseCheckedTrees(optarg, &options.trees)) {
-          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
+      case kTreeOption:
+        if (!parseCheckedTrees(argument, &options.trees)) {
+          return invalidArgumentMessage(kOptions, argument, kTreeOption, "normal, gl, normal,gl, gl,normal");
         }
         break;
-      case kFormat:
-        if (!parseReportFormat(optarg, &options.format)) return invalidArgument(optarg, kFormat, "text, json");
-        break;
-      case kColor:
-        if (!parseColorMode(optarg, &options.color)) return invalidArgument(optarg, kColor, "auto, always, never");
-        break;
+      case kFormatOption: return takeReportFormat(kOptions, argument, &options.format);
+      case kColorOption: return takeColorMode(kOptions, argument, &options.color);
       case 'q': options.quiet = true; break;
-      case 'j':
-        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
-        break;
-      case kPairs: options.pairs = optarg; break;
-      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
-      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      default: return usageError(optionErrorMessage(kOptions, value, argc, argv));
+      case 'j': return takeJobs(kOptions, argument, &options.jobs);
+      case kPairsOption: options.pairs = argument; break;
     }
-  }
-  if (!options.pairs.empty()) {
-    if (optind < argc) return usageError("--pairs takes no SET or LEVEL operands");
-    parsed.outcome = ParseOutcome::Run;
-    return parsed;
-  }
-  if (optind >= argc) return usageError("missing SET");
-  options.set = argv[optind];
-  for (int i = optind + 1; i < argc; ++i) {
-    LevelSelector selector;
-    std::string error;
-    if (!parseLevelSelector(argv[i], &selector, &error)) return usageError(error);
-    options.levels.push_back(std::move(selector));
+    return std::string();
+  });
+  if (!optionsTaken(ended, &parsed)) return parsed;
+  parsed.error = operandsError(options.pairs, argc - ended.operands, 1);
+  if (!parsed.error.empty()) return parsed;
+  if (options.pairs.empty()) {
+    options.set = argv[ended.operands];
+    parsed.error = takeLevels(ended.operands + 1, argc, argv, &options.levels);
+    if (!parsed.error.empty()) return parsed;
   }
   parsed.outcome = ParseOutcome::Run;
   return parsed;
@@ -108,35 +71,19 @@ ParsedCheck parseCheckArguments(int argc, char** argv) {
 
 namespace {
 
-// One set of a chunk, open while the chunk runs.
-struct OpenLine {
-  const PairLine* line = nullptr;
-  OpenedSet set;
-  std::vector<std::string> names;
-};
-
 struct Slot {
   std::vector<render::CheckedTree> trees;  // one per kind checked
   std::string err;
 };
 
-struct Run {
+struct Run : BatchRun {
   const CheckOptions* options;
-  const Io* io;
-  ProgressBar progress;
-  ReportStream report;
-  render::OutBuffer out;
   render::TextStyle style;
   render::CheckSummary summary;
   std::vector<Slot> slots;
-  unsigned jobs = 1;
-  size_t done = 0;
-  bool trouble = false;
   bool tagged = false;  // a run of --pairs
-  std::unique_ptr<OpenLine> opened;  // the command line's set, opened already
+  std::unique_ptr<OpenPair> opened;  // the command line's set, opened already
 };
-
-constexpr size_t kLinesAtOnce = 32;
 
 // "varnek-tree: <set>: <level>: [warning: ]<message>\n", as diff writes them.
 void appendLevelFinding(const std::string& set, const std::string& level, const tree::Finding& finding,
@@ -145,7 +92,7 @@ void appendLevelFinding(const std::string& set, const std::string& level, const 
 }
 
 // Checks every tree asked for of one level into `slot`.
-void checkLevel(const OpenLine& open, const std::string& name, const CheckOptions& options, Slot* slot) {
+void checkLevel(const OpenPair& open, const std::string& name, const CheckOptions& options, Slot* slot) {
   // The trees, lines and the check's view of them, kept by each thread
   // from level to level.
   thread_local tree::SideResult read;
@@ -153,14 +100,14 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
   thread_local geometry::CheckLevel level;
   slot->err.clear();
   slot->trees.resize(options.trees.size());
-  const tree::LevelRef* ref = tree::findLevel(open.set.levels, name);
+  const tree::LevelRef* ref = tree::findLevel(open.sets[0].levels, name);
   bool lines = false;
   for (size_t k = 0; k < options.trees.size(); ++k) {
     render::CheckedTree& checked = slot->trees[k];
-    checked.pair = open.line->line;
+    checked.pair = open.tag;
     checked.level = name;
     checked.kind = options.trees[k];
-    readSide(open.set, name, checked.kind, &read);
+    readSide(open.sets[0], name, checked.kind, &read);
     for (const tree::Finding& finding : read.findings) appendLevelFinding(read.set, name, finding, &slot->err);
     checked.set = read.set;
     checked.status = read.status;
@@ -184,51 +131,23 @@ void checkLevel(const OpenLine& open, const std::string& name, const CheckOption
 void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, Run* run) {
   const Io& io = *run->io;
   const CheckOptions& options = *run->options;
-  std::vector<std::unique_ptr<OpenLine>> open;
-  struct Item {
-    size_t line;   // in `open`
-    size_t level;  // in its names
-  };
-  std::vector<Item> items;
-  for (size_t k = first; k < first + count; ++k) {
-    std::unique_ptr<OpenLine> line = std::move(run->opened);
-    std::string err;
-    if (line == nullptr) {
-      line = std::make_unique<OpenLine>();
-      if (!openSet(lines[k].sets[0], io.syntax, &line->set, &err)) {
-        clearProgress(&run->progress);
-        writeErr(io, err);
-        run->trouble = true;
-        continue;
-      }
-    }
-    line->line = &lines[k];
-    indexSet(&line->set, &err);
-    if (!pickLevels(lines[k].levels, line->set.levels, line->set.set.displayName, &line->names, &err)) {
-      run->trouble = true;
-    }
-    if (!err.empty()) clearProgress(&run->progress);
-    writeErr(io, err);
-    for (size_t level = 0; level < line->names.size(); ++level) items.push_back(Item{open.size(), level});
-    open.push_back(std::move(line));
+  std::vector<std::unique_ptr<OpenPair>> open;
+  std::vector<ChunkItem> items;
+  if (!openChunk(lines, first, count, run->tagged, io, &run->progress, &run->opened, &open, &items, 1)) {
+    run->trouble = true;
   }
   const bool json = options.format == ReportFormat::Json;
   auto work = [&](size_t s, size_t k) {
-    const OpenLine& line = *open[items[k].line];
+    const OpenPair& line = *open[items[k].pair];
     checkLevel(line, line.names[items[k].level], options, &run->slots[s]);
   };
   auto emit = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
-    const OpenLine& line = *open[items[k].line];
-    if (!slot.err.empty()) {
-      clearProgress(&run->progress);
-      writeErr(io, slot.err);
-    }
+    const OpenPair& line = *open[items[k].pair];
+    tellErr(slot.err, run);
     ++run->summary.levels;
     if (!options.quiet && run->tagged && !json && items[k].level == 0) {
-      std::string header;
-      render::appendPrintable(line.set.set.displayName, &header);
-      run->out.text += header + " (line " + std::to_string(line.line->line) + "):\n";
+      appendLineHeader(line.sets, 1, line.tag, &run->out.text);
     }
     for (render::CheckedTree& checked : slot.trees) {
       if (!run->tagged) checked.pair = 0;
@@ -240,8 +159,7 @@ void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, 
         render::writeCheckText(checked, run->style, &run->out);
       }
     }
-    if (io.outIsTerminal) render::flushAll(&run->out);
-    showProgress(&run->progress, ++run->done, steadySeconds());
+    levelReported(run);
   };
   runOrdered(items.size(), run->jobs, work, emit);
 }
@@ -250,42 +168,18 @@ void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, 
 
 int runCheck(const CheckOptions& options, const Io& io) {
   std::vector<PairLine> lines;
-  std::unique_ptr<OpenLine> opened;
-  if (!options.pairs.empty()) {
-    std::string err;
-    if (!readPairsFile(options.pairs, &lines, &err, 1)) {
-      writeErr(io, err);
-      return 2;
-    }
-  } else {
-    std::string err;
-    opened = std::make_unique<OpenLine>();
-    if (!openSet(options.set, io.syntax, &opened->set, &err)) {
-      writeErr(io, err);
-      return 2;
-    }
-    PairLine line;
-    line.sets[0] = options.set;
-    line.levels = options.levels;
-    lines.push_back(std::move(line));
-  }
+  std::unique_ptr<OpenPair> opened;
+  const std::string sets[2] = {options.set, ""};
+  if (!pairsOfRun(sets, options.levels, options.pairs, io, &lines, &opened, 1)) return 2;
 
   Run run;
+  startBatchRun(io, options.jobs, &run);
   run.options = &options;
-  run.io = &io;
-  run.report = ReportStream{&io, &run.progress};
-  run.out.flush = flushToReport;
-  run.out.context = &run.report;
   run.style = render::TextStyle{useColor(options.color, io)};
-  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.tagged = !options.pairs.empty();
   run.opened = std::move(opened);
-  size_t total = 0;
-  if (io.errIsTerminal) {
-    for (const PairLine& line : lines) total += countPickedLevels(line.sets[0], line.levels, io.syntax);
-  }
-  startProgress(&run.progress, io, total, steadySeconds());
+  startBar(lines, &run);
   for (size_t first = 0; first < lines.size(); first += kLinesAtOnce) {
     checkChunk(lines, first, std::min(kLinesAtOnce, lines.size() - first), &run);
   }
@@ -296,12 +190,7 @@ int runCheck(const CheckOptions& options, const Io& io) {
       render::writeCheckSummaryText(run.summary, run.style, &run.out);
     }
   }
-  if (!finishReport(&run.out, run.report)) return 2;
-  // A run that checked nothing proved nothing: not a success.
-  if (run.summary.levels == 0) {
-    writeErr(io, std::string(kProgram) + ": no level to check\n");
-    return 2;
-  }
+  if (int status = finishBatchRun("check", &run); status >= 0) return status;
   if (run.trouble || run.summary.trouble != 0) return 2;
   return run.summary.findings != 0 ? 1 : 0;
 }

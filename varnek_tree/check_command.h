@@ -27,11 +27,7 @@ struct CheckOptions {
   std::string pairs;  // a file of "SET [LEVEL...]" lines in place of the operands
 };
 
-struct ParsedCheck {
-  ParseOutcome outcome = ParseOutcome::UsageError;
-  CheckOptions options;
-  std::string error;
-};
+using ParsedCheck = Parsed<CheckOptions>;
 
 /// Parses the arguments of `check` (argv[0] the verb), as parseDiffArguments does.
 ParsedCheck parseCheckArguments(int argc, char** argv);

@@ -83,6 +83,21 @@ std::string helpText() {
          "See varnek-tree(1) for the report and the JSON schema.\n";
 }
 
+namespace {
+
+template <typename Options>
+int runVerb(const Parsed<Options>& parsed, const Io& io, int (*run)(const Options&, const Io&)) {
+  switch (parsed.outcome) {
+    case ParseOutcome::Help: return writeInfo(io, helpText());
+    case ParseOutcome::Version: return writeInfo(io, versionText());
+    case ParseOutcome::Run: return run(parsed.options, io);
+    case ParseOutcome::UsageError: break;
+  }
+  return usageError(io, parsed.error);
+}
+
+}  // namespace
+
 int runVarnekTree(int argc, char** argv, const Io& io) {
   if (argc < 2) return usageError(io, "missing command");
   const char* verb = argv[1];
@@ -92,51 +107,11 @@ int runVarnekTree(int argc, char** argv, const Io& io) {
   if (std::strcmp(verb, "--version") == 0) {
     return writeInfo(io, versionText());
   }
-  if (std::strcmp(verb, "diff") == 0) {
-    ParsedDiff parsed = parseDiffArguments(argc - 1, argv + 1);
-    switch (parsed.outcome) {
-      case ParseOutcome::Help: return writeInfo(io, helpText());
-      case ParseOutcome::Version: return writeInfo(io, versionText());
-      case ParseOutcome::UsageError: return usageError(io, parsed.error);
-      case ParseOutcome::Run: return runDiff(parsed.options, io);
-    }
-  }
-  if (std::strcmp(verb, "stats") == 0) {
-    ParsedStats parsed = parseStatsArguments(argc - 1, argv + 1);
-    switch (parsed.outcome) {
-      case ParseOutcome::Help: return writeInfo(io, helpText());
-      case ParseOutcome::Version: return writeInfo(io, versionText());
-      case ParseOutcome::UsageError: return usageError(io, parsed.error);
-      case ParseOutcome::Run: return runStats(parsed.options, io);
-    }
-  }
-  if (std::strcmp(verb, "check") == 0) {
-    ParsedCheck parsed = parseCheckArguments(argc - 1, argv + 1);
-    switch (parsed.outcome) {
-      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
-      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
-      case ParseOutcome::UsageError: return usageError(io, parsed.error);
-      case ParseOutcome::Run: return runCheck(parsed.options, io);
-    }
-  }
-  if (std::strcmp(verb, "draw") == 0) {
-    ParsedDraw parsed = parseDrawArguments(argc - 1, argv + 1);
-    switch (parsed.outcome) {
-      case ParseOutcome::Help: return writeInfo(io, helpText());
-      case ParseOutcome::Version: return writeInfo(io, versionText());
-      case ParseOutcome::UsageError: return usageError(io, parsed.error);
-      case ParseOutcome::Run: return runDraw(parsed.options, io);
-    }
-  }
-  if (std::strcmp(verb, "report") == 0) {
-    ParsedReport parsed = parseReportArguments(argc - 1, argv + 1);
-    switch (parsed.outcome) {
-      case ParseOutcome::Help: writeOut(io, helpText()); return 0;
-      case ParseOutcome::Version: writeOut(io, versionText()); return 0;
-      case ParseOutcome::UsageError: return usageError(io, parsed.error);
-      case ParseOutcome::Run: return runReport(parsed.options, io);
-    }
-  }
+  if (std::strcmp(verb, "diff") == 0) return runVerb(parseDiffArguments(argc - 1, argv + 1), io, runDiff);
+  if (std::strcmp(verb, "stats") == 0) return runVerb(parseStatsArguments(argc - 1, argv + 1), io, runStats);
+  if (std::strcmp(verb, "check") == 0) return runVerb(parseCheckArguments(argc - 1, argv + 1), io, runCheck);
+  if (std::strcmp(verb, "draw") == 0) return runVerb(parseDrawArguments(argc - 1, argv + 1), io, runDraw);
+  if (std::strcmp(verb, "report") == 0) return runVerb(parseReportArguments(argc - 1, argv + 1), io, runReport);
   if (verb[0] == '-') return usageError(io, std::string("unrecognized option '") + verb + "'");
   return usageError(io, std::string("unknown command '") + verb + "'");
 }

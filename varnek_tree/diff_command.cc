@@ -10,6 +10,7 @@
 #include "render/json_report.h"
 #include "render/out_buffer.h"
 #include "render/tree_report.h"
+#include "varnek_tree/batch_run.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/ordered_jobs.h"
 #include "varnek_tree/pair_chunk.h"
@@ -53,18 +54,11 @@ bool useColor(ColorMode mode, const Io& io) {
 namespace {
 
 // The state of one run over one pair or a whole --pairs file.
-struct Run {
+struct Run : BatchRun {
   const DiffOptions* options;
-  const Io* io;
-  ProgressBar progress;
-  ReportStream report;
-  render::OutBuffer out;
   render::TextStyle style;
   tree::RunSummary summary;
   std::vector<Slot> slots;
-  unsigned jobs = 1;
-  size_t done = 0;  // levels, over every pair
-  bool trouble = false;
   // The command line's sets, opened once to see that they open, and then
   // compared as they are.
   std::unique_ptr<OpenPair> opened;
@@ -80,13 +74,6 @@ constexpr uint64_t kBytesPerThread = 8u << 20;
 // long as the rest: freedoom2 against its glbsp rebuild ran in 97 ms on
 // one thread and 40 ms on eight.
 constexpr uint64_t kRegionBytesPerThread = 1u << 20;
-
-// Pairs whose sets are open at once: a collection's list may run to
-// thousands of pairs, and every set keeps its files open.  The levels of
-// all the pairs of a chunk share the threads, so that a list of one-level
-// pairs (every map of a collection against its rebuild) runs in parallel
-// too.
-constexpr size_t kPairsAtOnce = 32;
 
 // The threads for the chunk's levels when --jobs is not given: one per
 // kBytesPerThread of the lumps that readLevelData reads on both sides, at
@@ -183,18 +170,9 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     const OpenPair& pair = *open[items[k].pair];
     tree::countVerdict(slot.verdict, slot.differences, &run->summary);
     tree::addRegionTotals(slot.regions, &run->summary.regions);
-    if (!slot.err.empty()) {
-      clearProgress(&run->progress);
-      writeErr(io, slot.err);
-    }
+    tellErr(slot.err, run);
     if (!options.quiet) {
-      if (pair.tag != 0 && !json && items[k].level == 0) {
-        std::string line;
-        render::appendPrintable(pair.sets[0].set.displayName, &line);
-        line += " against ";
-        render::appendPrintable(pair.sets[1].set.displayName, &line);
-        run->out.text += line + " (line " + std::to_string(pair.tag) + "):\n";
-      }
+      if (pair.tag != 0 && !json && items[k].level == 0) appendLineHeader(pair.sets, 2, pair.tag, &run->out.text);
       if (slot.rendered) {
         run->out.text += slot.text;
       } else {
@@ -221,24 +199,15 @@ int runDiff(const DiffOptions& options, const Io& io) {
   if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &opened)) return 2;
 
   Run run;
+  startBatchRun(io, options.jobs, &run);
   run.options = &options;
-  run.io = &io;
-  run.report = ReportStream{&io, &run.progress};
-  run.out.flush = flushToReport;
-  run.out.context = &run.report;
   run.style = render::TextStyle{useColor(options.color, io)};
   run.summary.regions.wanted = options.regions;
-  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.opened = std::move(opened);
-  // The bar's total, worth a second look at the directories only where it shows.
-  size_t total = 0;
-  if (io.errIsTerminal) {
-    for (const PairLine& pair : pairs) total += countPickedLevels(pair.sets[0], pair.levels, io.syntax);
-  }
-  startProgress(&run.progress, io, total, steadySeconds());
-  for (size_t first = 0; first < pairs.size(); first += kPairsAtOnce) {
-    runChunk(pairs, first, std::min(kPairsAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
+  startBar(pairs, &run);
+  for (size_t first = 0; first < pairs.size(); first += kLinesAtOnce) {
+    runChunk(pairs, first, std::min(kLinesAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
   }
 
   const bool json = options.format == ReportFormat::Json;
@@ -249,12 +218,7 @@ int runDiff(const DiffOptions& options, const Io& io) {
       render::writeSummaryText(run.summary, run.style, &run.out);
     }
   }
-  if (!finishReport(&run.out, run.report)) return 2;
-  // A run that compared nothing proved nothing: not a success.
-  if (run.summary.levels == 0) {
-    writeErr(io, std::string(kProgram) + ": no level to compare\n");
-    return 2;
-  }
+  if (int status = finishBatchRun("compare", &run); status >= 0) return status;
   if (run.trouble || run.summary.trouble != 0) return 2;
   return run.summary.different != 0 ? 1 : 0;
 }

@@ -1,7 +1,5 @@
 #include "varnek_tree/draw_command.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,17 +20,17 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kDepth, kRegions, kCheck, kHelp, kVersion };
+enum DrawOption : int { kDepth = kVerbOption, kRegions, kCheck };
 
 const option kOptions[] = {
-    {"tree", required_argument, nullptr, kTree},
+    kTreeEntry,
     {"depth", required_argument, nullptr, kDepth},
     {"regions", optional_argument, nullptr, kRegions},
     {"check", no_argument, nullptr, kCheck},
     {"output", required_argument, nullptr, 'o'},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    kHelpEntry,
+    kVersionEntry,
+    kEndEntry,
 };
 
 // Differing subtrees filled at most, and the path letters walked for them
@@ -243,45 +241,35 @@ void fillOtherLeaves(const tree::LevelResult& result, const geometry::LeafPolygo
 ParsedDraw parseDrawArguments(int argc, char** argv) {
   ParsedDraw parsed;
   DrawOptions& options = parsed.options;
-  optind = 0;  // GNU getopt starts afresh
-  opterr = 0;
-  for (;;) {
-    int value = getopt_long(argc, argv, ":o:", kOptions, nullptr);
-    if (value == -1) break;
+  OptionsParsed ended = parseOptions(argc, argv, ":o:", kOptions, [&](int value, const char* argument) {
     switch (value) {
-      case kTree:
-        if (!parseTreeKinds(optarg, options.trees)) {
-          return usageError(std::string("invalid argument '") + optarg +
-                            "' for '--tree' (valid: normal, gl, normal,gl, gl,normal)");
-        }
-        break;
+      case kTreeOption: return takeTreeKinds(kOptions, argument, options.trees);
       case kDepth:
-        if (!parseDepth(optarg, &options.depth)) {
-          return usageError(std::string("invalid argument '") + optarg + "' for '--depth' (valid: 1 to 999999)");
+        if (!parseDepth(argument, &options.depth)) {
+          return invalidArgumentMessage(kOptions, argument, kDepth, "1 to 999999");
         }
         break;
       case kRegions:
-        if (optarg == nullptr || std::strcmp(optarg, "on") == 0) {
+        if (argument == nullptr || std::strcmp(argument, "on") == 0) {
           options.regions = true;
-        } else if (std::strcmp(optarg, "off") == 0) {
+        } else if (std::strcmp(argument, "off") == 0) {
           options.regions = false;
         } else {
-          return usageError(std::string("invalid argument '") + optarg + "' for '--regions' (valid: on, off)");
+          return invalidArgumentMessage(kOptions, argument, kRegions, "on, off");
         }
         break;
-      case 'o': options.output = optarg; break;
+      case 'o': options.output = argument; break;
       case kCheck: options.check = true; break;
-      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
-      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      default:
-        return usageError(optionErrorMessage(kOptions, value, argc, argv));
     }
-  }
-  const int operands = argc - optind;
+    return std::string();
+  });
+  if (!optionsTaken(ended, &parsed)) return parsed;
+  const int first = ended.operands;
+  const int operands = argc - first;
   if (operands < 2) return usageError(operands == 0 ? "missing SET and LEVEL" : "missing LEVEL");
   if (operands > 3) return usageError("too many operands: draw takes SET [SET2] LEVEL");
   if (options.output.empty()) return usageError("missing -o FILE.svg");
-  for (int i = optind; i < argc - 1; ++i) options.sets.push_back(argv[i]);
+  for (int i = first; i < argc - 1; ++i) options.sets.push_back(argv[i]);
   if (options.check && options.sets.size() != 1) return usageError("--check draws one SET");
   LevelSelector selector;
   std::string error;

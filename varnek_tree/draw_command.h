@@ -31,11 +31,7 @@ struct DrawOptions {
   std::string level;              // upper case
 };
 
-struct ParsedDraw {
-  ParseOutcome outcome = ParseOutcome::UsageError;
-  DrawOptions options;
-  std::string error;
-};
+using ParsedDraw = Parsed<DrawOptions>;
 
 /// Parses the arguments of `draw` (argv[0] the verb), as parseDiffArguments
 /// does: two operands are SET and LEVEL, three SET, SET2 and LEVEL; -o is

@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <errno.h>
+#include <time.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
-#include <vector>
+#include <string>
+#include <utility>
 
 #include "varnek_tree/file_system.h"
 
@@ -30,23 +34,39 @@ std::string resolvedPath(const std::string& path) {
 }
 
 std::FILE* createFileBeside(const std::string& path, std::string* tempPath) {
-  std::string pattern = path + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return nullptr;
-  // mkstemp makes the file readable by its owner only; an output file gets
-  // what the umask leaves of rw-rw-rw-, as one made by open() would.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-  tempPath->assign(name.data());
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    ::unlink(name.data());
+  // open() with O_EXCL and mode rw-rw-rw- lets the kernel apply the umask,
+  // as for any new file; reading the umask would mean setting it, which
+  // races with the files other threads create.  The name is mkstemp's kind:
+  // six letters, tried again while taken.
+  static std::atomic<uint64_t> counter{0};
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr uint64_t kLetterCount = sizeof kLetters - 1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t seed = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                    (static_cast<uint64_t>(::getpid()) << 16) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15u);
+    std::string name = path + ".";
+    for (int k = 0; k < 6; ++k) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      name += kLetters[(seed >> 33) % kLetterCount];
+    }
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+      ::close(fd);
+      ::unlink(name.c_str());
+      return nullptr;
+    }
+    *tempPath = std::move(name);
+    return file;
   }
-  return file;
+  errno = EEXIST;
+  return nullptr;
 }
 
 bool makeFolder(const std::string& path, std::string* why) {

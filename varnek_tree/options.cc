@@ -9,19 +9,10 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kColor, kHelp, kVersion, kPairs, kRegions };
-
 const option kOptions[] = {
-    {"tree", required_argument, nullptr, kTree},
-    {"format", required_argument, nullptr, kFormat},
-    {"color", optional_argument, nullptr, kColor},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"pairs", required_argument, nullptr, kPairs},
-    {"regions", no_argument, nullptr, kRegions},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    kTreeEntry, kFormatEntry, kColorEntry, kQuietEntry, kJobsEntry, kPairsEntry,
+    {"regions", no_argument, nullptr, kVerbOption},
+    kHelpEntry, kVersionEntry, kEndEntry,
 };
 
 bool treeKind(std::string_view text, tree::TreeKind* kind) {
@@ -83,69 +74,91 @@ bool parseJobs(std::string_view text, unsigned* jobs) {
   return true;
 }
 
-namespace {
-
-ParsedDiff usageError(std::string message) {
-  ParsedDiff result;
-  result.outcome = ParseOutcome::UsageError;
-  result.error = std::move(message);
-  return result;
-}
-
-ParsedDiff invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
-}
-
-}  // namespace
-
-ParsedDiff parseDiffArguments(int argc, char** argv) {
-  ParsedDiff parsed;
-  DiffOptions& options = parsed.options;
+OptionsParsed parseOptions(int argc, char** argv, const char* shortOptions, const option* table,
+                           const TakeOption& take) {
+  OptionsParsed parsed;
   // optind 0 makes GNU getopt start afresh, for a second parse in one process.
   optind = 0;
   opterr = 0;
   for (;;) {
-    int value = getopt_long(argc, argv, ":qj:", kOptions, nullptr);
+    int value = getopt_long(argc, argv, shortOptions, table, nullptr);
     if (value == -1) break;
-    switch (value) {
-      case kTree:
-        if (!parseTreeKinds(optarg, options.trees)) {
-          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
-        }
-        break;
-      case kFormat:
-        if (!parseReportFormat(optarg, &options.format)) return invalidArgument(optarg, kFormat, "text, json");
-        break;
-      case kColor:
-        if (!parseColorMode(optarg, &options.color)) return invalidArgument(optarg, kColor, "auto, always, never");
-        break;
-      case 'q': options.quiet = true; break;
-      case 'j':
-        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
-        break;
-      case kPairs: options.pairs = optarg; break;
-      case kRegions: options.regions = true; break;
-      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
-      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      default:
-        return usageError(optionErrorMessage(kOptions, value, argc, argv));
+    if (value == kHelpOption || value == kVersionOption) {
+      parsed.outcome = value == kHelpOption ? ParseOutcome::Help : ParseOutcome::Version;
+      return parsed;
     }
+    parsed.error = value == ':' || value == '?' ? optionErrorMessage(table, value, argc, argv) : take(value, optarg);
+    if (!parsed.error.empty()) return parsed;
   }
-  int operands = argc - optind;
-  if (!options.pairs.empty()) {
-    if (operands != 0) return usageError("--pairs takes no SET or LEVEL operands");
-    parsed.outcome = ParseOutcome::Run;
-    return parsed;
-  }
-  if (operands < 2) return usageError(operands == 0 ? "missing SET1 and SET2" : "missing SET2");
-  options.sets[0] = argv[optind];
-  options.sets[1] = argv[optind + 1];
-  for (int i = optind + 2; i < argc; ++i) {
+  parsed.outcome = ParseOutcome::Run;
+  parsed.operands = optind;
+  return parsed;
+}
+
+std::string takeTreeKinds(const option* table, const char* argument, tree::TreeKind (&trees)[2]) {
+  if (parseTreeKinds(argument, trees)) return "";
+  return invalidArgumentMessage(table, argument, kTreeOption, "normal, gl, normal,gl, gl,normal");
+}
+
+std::string takeReportFormat(const option* table, const char* argument, ReportFormat* format) {
+  if (parseReportFormat(argument, format)) return "";
+  return invalidArgumentMessage(table, argument, kFormatOption, "text, json");
+}
+
+std::string takeColorMode(const option* table, const char* argument, ColorMode* mode) {
+  if (parseColorMode(argument, mode)) return "";
+  return invalidArgumentMessage(table, argument, kColorOption, "auto, always, never");
+}
+
+std::string takeJobs(const option* table, const char* argument, unsigned* jobs) {
+  if (parseJobs(argument, jobs)) return "";
+  return invalidArgumentMessage(table, argument, 'j', "1 to 256");
+}
+
+std::string takeLevels(int first, int argc, char** argv, std::vector<LevelSelector>* levels) {
+  for (int i = first; i < argc; ++i) {
     LevelSelector selector;
     std::string error;
-    if (!parseLevelSelector(argv[i], &selector, &error)) return usageError(error);
-    options.levels.push_back(std::move(selector));
+    if (!parseLevelSelector(argv[i], &selector, &error)) return error;
+    levels->push_back(std::move(selector));
   }
+  return "";
+}
+
+std::string operandsError(const std::string& pairs, int operands, int sets) {
+  if (!pairs.empty()) return operands != 0 ? "--pairs takes no SET or LEVEL operands" : "";
+  if (operands >= sets) return "";
+  if (sets == 1) return "missing SET";
+  return operands == 0 ? "missing SET1 and SET2" : "missing SET2";
+}
+
+std::string takePairOperands(int first, int argc, char** argv, const std::string& pairs, std::string (&sets)[2],
+                             std::vector<LevelSelector>* levels) {
+  std::string error = operandsError(pairs, argc - first, 2);
+  if (!error.empty() || !pairs.empty()) return error;
+  sets[0] = argv[first];
+  sets[1] = argv[first + 1];
+  return takeLevels(first + 2, argc, argv, levels);
+}
+
+ParsedDiff parseDiffArguments(int argc, char** argv) {
+  ParsedDiff parsed;
+  DiffOptions& options = parsed.options;
+  OptionsParsed ended = parseOptions(argc, argv, ":qj:", kOptions, [&](int value, const char* argument) {
+    switch (value) {
+      case kTreeOption: return takeTreeKinds(kOptions, argument, options.trees);
+      case kFormatOption: return takeReportFormat(kOptions, argument, &options.format);
+      case kColorOption: return takeColorMode(kOptions, argument, &options.color);
+      case 'j': return takeJobs(kOptions, argument, &options.jobs);
+      case 'q': options.quiet = true; break;
+      case kPairsOption: options.pairs = argument; break;
+      case kVerbOption: options.regions = true; break;
+    }
+    return std::string();
+  });
+  if (!optionsTaken(ended, &parsed)) return parsed;
+  parsed.error = takePairOperands(ended.operands, argc, argv, options.pairs, options.sets, &options.levels);
+  if (!parsed.error.empty()) return parsed;
   parsed.outcome = ParseOutcome::Run;
   return parsed;
 }

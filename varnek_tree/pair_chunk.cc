@@ -6,10 +6,10 @@ namespace varnek::cli {
 
 bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& levels,
                 const std::string& pairsFile, const Io& io, std::vector<PairLine>* pairs,
-                std::unique_ptr<OpenPair>* opened) {
+                std::unique_ptr<OpenPair>* opened, int setCount) {
   std::string err;
   if (!pairsFile.empty()) {
-    if (readPairsFile(pairsFile, pairs, &err)) return true;
+    if (readPairsFile(pairsFile, pairs, &err, setCount)) return true;
     writeErr(io, err);
     return false;
   }
@@ -19,7 +19,7 @@ bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& 
   pair.levels = levels;
   *opened = std::make_unique<OpenPair>();
   bool ok = true;
-  for (int i = 0; i < 2; ++i) ok = openSet(pair.sets[i], io.syntax, &(*opened)->sets[i], &err) && ok;
+  for (int i = 0; i < setCount; ++i) ok = openSet(pair.sets[i], io.syntax, &(*opened)->sets[i], &err) && ok;
   if (!ok) {
     writeErr(io, err);
     return false;
@@ -30,7 +30,7 @@ bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& 
 
 bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, const Io& io,
                ProgressBar* progress, std::unique_ptr<OpenPair>* opened,
-               std::vector<std::unique_ptr<OpenPair>>* open, std::vector<ChunkItem>* items) {
+               std::vector<std::unique_ptr<OpenPair>>* open, std::vector<ChunkItem>* items, int setCount) {
   bool ok = true;
   for (size_t k = first; k < first + count; ++k) {
     std::unique_ptr<OpenPair> pair = std::move(*opened);
@@ -38,7 +38,9 @@ bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, b
     bool setsOpen = true;
     if (pair == nullptr) {
       pair = std::make_unique<OpenPair>();
-      for (int i = 0; i < 2; ++i) setsOpen = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && setsOpen;
+      for (int i = 0; i < setCount; ++i) {
+        setsOpen = openSet(pairs[k].sets[i], io.syntax, &pair->sets[i], &err) && setsOpen;
+      }
     }
     pair->tag = tagged ? pairs[k].line : 0;
     if (!setsOpen) {
@@ -47,7 +49,7 @@ bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, b
       ok = false;
       continue;
     }
-    for (OpenedSet& set : pair->sets) indexSet(&set, &err);
+    for (int i = 0; i < setCount; ++i) indexSet(&pair->sets[i], &err);
     if (!pickLevels(pairs[k].levels, pair->sets[0].levels, pair->sets[0].set.displayName, &pair->names, &err)) {
       ok = false;
     }

@@ -18,9 +18,10 @@
 
 namespace varnek::cli {
 
-/// One pair of a chunk, open while the chunk runs.
+/// One line of a chunk, open while the chunk runs: a pair of sets, or
+/// check's one set.
 struct OpenPair {
-  OpenedSet sets[2];
+  OpenedSet sets[2];  // sets[1] unused for one set
   std::vector<std::string> names;  // the levels picked, in order
   uint64_t tag = 0;                // the --pairs file's line, or 0
 };
@@ -35,20 +36,22 @@ struct ChunkItem {
 /// The pairs of a run: the file `pairsFile` read, or, when it is "", the
 /// one pair of `sets` and `levels`, whose sets are opened into `opened` (a
 /// set that does not open ends the run at once).  False, with the messages
-/// written to standard error, when the run cannot start.
+/// written to standard error, when the run cannot start.  Each line has
+/// `setCount` sets (1 or 2).
 bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& levels,
                 const std::string& pairsFile, const Io& io, std::vector<PairLine>* pairs,
-                std::unique_ptr<OpenPair>* opened);
+                std::unique_ptr<OpenPair>* opened, int setCount = 2);
 
 /// Opens pairs[first] .. pairs[first + count - 1] into `open` (the first
 /// from `*opened` when that is not null, which is then taken), indexes
 /// their sets and picks their levels, one item each in `items`; `tagged` in
-/// a run of --pairs.  Messages go to standard error, the bar cleared
-/// first.  False when a pair had trouble: a set that did not open (the
-/// pair is left out) or a range that took no level.
+/// a run of --pairs.  Each line has `setCount` sets (1 or 2).  Messages go
+/// to standard error, the bar cleared first.  False when a line had
+/// trouble: a set that did not open (the line is left out) or a range that
+/// took no level.
 bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, const Io& io,
                ProgressBar* progress, std::unique_ptr<OpenPair>* opened,
-               std::vector<std::unique_ptr<OpenPair>>* open, std::vector<ChunkItem>* items);
+               std::vector<std::unique_ptr<OpenPair>>* open, std::vector<ChunkItem>* items, int setCount = 2);
 
 }  // namespace varnek::cli
 

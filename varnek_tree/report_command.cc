@@ -1,7 +1,5 @@
 #include "varnek_tree/report_command.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -19,6 +17,7 @@
 #include "render/tree_report.h"
 #include "tree/level_geometry.h"
 #include "tree/tree_stats.h"
+#include "varnek_tree/batch_run.h"
 #include "varnek_tree/draw_command.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/option_errors.h"
@@ -32,75 +31,36 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kHelp, kVersion, kPairs };
-
 const option kOptions[] = {
-    {"tree", required_argument, nullptr, kTree},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"pairs", required_argument, nullptr, kPairs},
-    {"output", required_argument, nullptr, 'o'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    kTreeEntry, kJobsEntry, kPairsEntry, {"output", required_argument, nullptr, 'o'}, kQuietEntry,
+    kHelpEntry, kVersionEntry, kEndEntry,
 };
-
-ParsedReport usageError(std::string message) {
-  ParsedReport result;
-  result.error = std::move(message);
-  return result;
-}
-
-ParsedReport invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
-}
 
 }  // namespace
 
 ParsedReport parseReportArguments(int argc, char** argv) {
   ParsedReport parsed;
   ReportOptions& options = parsed.options;
-  optind = 0;  // GNU getopt starts afresh
-  opterr = 0;
-  for (;;) {
-    int value = getopt_long(argc, argv, ":j:o:q", kOptions, nullptr);
-    if (value == -1) break;
+  OptionsParsed ended = parseOptions(argc, argv, ":j:o:q", kOptions, [&](int value, const char* argument) {
     switch (value) {
-      case kTree:
-        if (!parseTreeKinds(optarg, options.trees)) {
-          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
-        }
-        break;
-      case 'j':
-        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
-        break;
+      case kTreeOption: return takeTreeKinds(kOptions, argument, options.trees);
+      case 'j': return takeJobs(kOptions, argument, &options.jobs);
       case 'o':
-        if (optarg[0] == '\0') return usageError("-o takes a folder, not an empty name");
-        options.output = optarg;
+        if (argument[0] == '\0') return std::string("-o takes a folder, not an empty name");
+        options.output = argument;
         break;
       case 'q': options.quiet = true; break;
-      case kPairs: options.pairs = optarg; break;
-      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
-      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      default:
-        return usageError(optionErrorMessage(kOptions, value, argc, argv));
+      case kPairsOption: options.pairs = argument; break;
     }
+    return std::string();
+  });
+  if (!optionsTaken(ended, &parsed)) return parsed;
+  parsed.error = takePairOperands(ended.operands, argc, argv, options.pairs, options.sets, &options.levels);
+  if (!parsed.error.empty()) return parsed;
+  if (options.output.empty()) {
+    parsed.error = "missing -o DIR";
+    return parsed;
   }
-  const int operands = argc - optind;
-  if (!options.pairs.empty()) {
-    if (operands != 0) return usageError("--pairs takes no SET or LEVEL operands");
-  } else {
-    if (operands < 2) return usageError(operands == 0 ? "missing SET1 and SET2" : "missing SET2");
-    options.sets[0] = argv[optind];
-    options.sets[1] = argv[optind + 1];
-    for (int i = optind + 2; i < argc; ++i) {
-      LevelSelector selector;
-      std::string error;
-      if (!parseLevelSelector(argv[i], &selector, &error)) return usageError(error);
-      options.levels.push_back(std::move(selector));
-    }
-  }
-  if (options.output.empty()) return usageError("missing -o DIR");
   parsed.outcome = ParseOutcome::Run;
   return parsed;
 }
@@ -121,15 +81,10 @@ struct Slot {
   std::string html;  // its page, written when its turn comes
 };
 
-struct Run {
+struct Run : BatchRun {
   const ReportOptions* options;
-  const Io* io;
-  ProgressBar progress;
   render::ReportIndex index;
   std::vector<Slot> slots;
-  unsigned jobs = 1;
-  size_t done = 0;  // levels, over every pair
-  bool trouble = false;
   std::unique_ptr<OpenPair> opened;  // the command line's sets, opened once
   InputFiles inputs;                 // every file the run reads
 };
@@ -305,16 +260,11 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
     Slot& slot = run->slots[s];
     tree::countVerdict(slot.row.verdict, slot.row.differences, &run->index.summary);
     tree::addRegionTotals(slot.regions, &run->index.summary.regions);
-    if (!slot.err.empty()) {
-      clearProgress(&run->progress);
-      writeErr(io, slot.err);
-    }
-    // The pages are written here, on one thread: the temporary file's
-    // mode is taken from the process's umask, which is read by setting it.
+    tellErr(slot.err, run);
+    // The pages are written here, on one thread, in the index's order.
     std::string err;
     if (!writePage(inFolder(options.output, slot.row.page, io.syntax), slot.html, run->inputs, &err)) {
-      clearProgress(&run->progress);
-      writeErr(io, err);
+      tellErr(err, run);
       run->trouble = true;
     }
     run->index.rows.push_back(std::move(slot.row));
@@ -359,9 +309,8 @@ int runReport(const ReportOptions& options, const Io& io) {
   }
 
   Run run;
+  startBatchRun(io, options.jobs, &run);
   run.options = &options;
-  run.io = &io;
-  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.opened = std::move(opened);
   run.inputs = inputFilesOf(inputs);
@@ -377,15 +326,9 @@ int runReport(const ReportOptions& options, const Io& io) {
   if (options.pairs.empty()) {
     for (int i = 0; i < 2; ++i) run.index.sets[i] = run.opened->sets[i].set.displayName;
   }
-  size_t total = 0;
-  if (io.errIsTerminal) {
-    for (const PairLine& pair : pairs) total += countPickedLevels(pair.sets[0], pair.levels, io.syntax);
-  }
-  startProgress(&run.progress, io, total, steadySeconds());
-  // Pairs whose sets are open at once, as for diff.
-  constexpr size_t kPairsAtOnce = 32;
-  for (size_t first = 0; first < pairs.size(); first += kPairsAtOnce) {
-    runChunk(pairs, first, std::min(kPairsAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
+  startBar(pairs, &run);
+  for (size_t first = 0; first < pairs.size(); first += kLinesAtOnce) {
+    runChunk(pairs, first, std::min(kLinesAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
   }
 
   clearProgress(&run.progress);

@@ -29,11 +29,7 @@ struct ReportOptions {
   std::string pairs;  // a --pairs file (varnek_tree/pairs_file.h) in place of the operands
 };
 
-struct ParsedReport {
-  ParseOutcome outcome = ParseOutcome::UsageError;
-  ReportOptions options;
-  std::string error;
-};
+using ParsedReport = Parsed<ReportOptions>;
 
 /// Parses the arguments of `report` (argv[0] the verb), as
 /// parseDiffArguments does; -o is required.

@@ -1,7 +1,5 @@
 #include "varnek_tree/stats_command.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -12,6 +10,7 @@
 #include "render/tree_report.h"
 #include "tree/level_geometry.h"
 #include "tree/tree_stats.h"
+#include "varnek_tree/batch_run.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/option_errors.h"
 #include "varnek_tree/ordered_jobs.h"
@@ -22,27 +21,9 @@
 namespace varnek::cli {
 namespace {
 
-enum LongOnly : int { kTree = 256, kFormat, kHelp, kVersion, kPairs };
-
 const option kOptions[] = {
-    {"tree", required_argument, nullptr, kTree},
-    {"format", required_argument, nullptr, kFormat},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"pairs", required_argument, nullptr, kPairs},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    kTreeEntry, kFormatEntry, kJobsEntry, kPairsEntry, kHelpEntry, kVersionEntry, kEndEntry,
 };
-
-ParsedStats usageError(std::string message) {
-  ParsedStats result;
-  result.error = std::move(message);
-  return result;
-}
-
-ParsedStats invalidArgument(const char* value, int option, const char* valid) {
-  return usageError(invalidArgumentMessage(kOptions, value, option, valid));
-}
 
 struct Slot {
   render::LevelStats stats;
@@ -63,50 +44,34 @@ bool isLevelOperand(const std::string& operand, const tree::LevelList& levels) {
 ParsedStats parseStatsArguments(int argc, char** argv) {
   ParsedStats parsed;
   StatsOptions& options = parsed.options;
-  optind = 0;  // GNU getopt starts afresh
-  opterr = 0;
-  for (;;) {
-    int value = getopt_long(argc, argv, ":j:", kOptions, nullptr);
-    if (value == -1) break;
+  OptionsParsed ended = parseOptions(argc, argv, ":j:", kOptions, [&](int value, const char* argument) {
     switch (value) {
-      case kTree:
-        if (!parseTreeKinds(optarg, options.trees)) {
-          return invalidArgument(optarg, kTree, "normal, gl, normal,gl, gl,normal");
-        }
-        break;
-      case kFormat:
-        if (std::strcmp(optarg, "text") == 0) {
+      case kTreeOption: return takeTreeKinds(kOptions, argument, options.trees);
+      case kFormatOption:
+        if (std::strcmp(argument, "text") == 0) {
           options.format = StatsFormat::Text;
-        } else if (std::strcmp(optarg, "json") == 0) {
+        } else if (std::strcmp(argument, "json") == 0) {
           options.format = StatsFormat::Json;
-        } else if (std::strcmp(optarg, "csv") == 0) {
+        } else if (std::strcmp(argument, "csv") == 0) {
           options.format = StatsFormat::Csv;
         } else {
-          return invalidArgument(optarg, kFormat, "text, json, csv");
+          return invalidArgumentMessage(kOptions, argument, kFormatOption, "text, json, csv");
         }
         break;
-      case 'j':
-        if (!parseJobs(optarg, &options.jobs)) return invalidArgument(optarg, 'j', "1 to 256");
-        break;
-      case kPairs: options.pairs = optarg; break;
-      case kHelp: parsed.outcome = ParseOutcome::Help; return parsed;
-      case kVersion: parsed.outcome = ParseOutcome::Version; return parsed;
-      default:
-        return usageError(optionErrorMessage(kOptions, value, argc, argv));
+      case 'j': return takeJobs(kOptions, argument, &options.jobs);
+      case kPairsOption: options.pairs = argument; break;
     }
-  }
-  if (!options.pairs.empty()) {
-    if (optind < argc) return usageError("--pairs takes no SET or LEVEL operands");
-    parsed.outcome = ParseOutcome::Run;
-    return parsed;
-  }
-  if (optind >= argc) return usageError("missing SET");
-  for (int i = optind; i < argc; ++i) options.operands.push_back(argv[i]);
-  // Every operand after the first two is a level; the second may be one.
-  for (size_t k = 2; k < options.operands.size(); ++k) {
-    LevelSelector selector;
-    std::string error;
-    if (!parseLevelSelector(options.operands[k], &selector, &error)) return usageError(error);
+    return std::string();
+  });
+  if (!optionsTaken(ended, &parsed)) return parsed;
+  parsed.error = operandsError(options.pairs, argc - ended.operands, 1);
+  if (!parsed.error.empty()) return parsed;
+  if (options.pairs.empty()) {
+    for (int i = ended.operands; i < argc; ++i) options.operands.push_back(argv[i]);
+    // Every operand after the first two is a level; the second may be one.
+    std::vector<LevelSelector> levels;
+    parsed.error = takeLevels(ended.operands + 2, argc, argv, &levels);
+    if (!parsed.error.empty()) return parsed;
   }
   parsed.outcome = ParseOutcome::Run;
   return parsed;
@@ -130,24 +95,13 @@ struct OpenBatch {
   std::string firstWarnings;
 };
 
-struct Run {
+struct Run : BatchRun {
   const StatsOptions* options;
-  const Io* io;
-  ProgressBar progress;
-  ReportStream report;
-  render::OutBuffer out;
   std::vector<Slot> slots;
-  unsigned jobs = 1;
-  size_t done = 0;
-  bool trouble = false;
   // The command line's sets, opened to tell the operands apart, and then
   // measured as they are.
   std::unique_ptr<OpenBatch> opened;
 };
-
-// Batches whose sets are open at once; the levels of a chunk's batches
-// share the threads, as diff's pairs do.
-constexpr size_t kBatchesAtOnce = 32;
 
 void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count, Run* run) {
   const Io& io = *run->io;
@@ -170,8 +124,7 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     }
     opened->batch = &batch;
     if (!ok) {
-      clearProgress(&run->progress);
-      writeErr(io, err);
+      tellErr(err, run);
       run->trouble = true;
       continue;
     }
@@ -185,8 +138,7 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     if (!pickLevels(batch.levels, opened->sets[0].levels, opened->sets[0].set.displayName, &opened->names, &err)) {
       run->trouble = true;
     }
-    if (!err.empty()) clearProgress(&run->progress);
-    writeErr(io, err);
+    tellErr(err, run);
     for (size_t level = 0; level < opened->names.size(); ++level) items.push_back(Item{open.size(), level});
     open.push_back(std::move(opened));
   }
@@ -237,26 +189,18 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     Slot& slot = run->slots[s];
     const OpenBatch& opened = *open[items[k].batch];
     run->trouble = run->trouble || slot.trouble;
-    if (!slot.err.empty()) {
-      clearProgress(&run->progress);
-      writeErr(io, slot.err);
-    }
+    tellErr(slot.err, run);
     const bool firstOfBatch = items[k].level == 0;
     if (opened.batch->pair != 0 && options.format == StatsFormat::Text && firstOfBatch) {
-      std::string line;
-      if (run->done != 0) line += '\n';
-      render::appendPrintable(opened.sets[0].set.displayName, &line);
-      line += " against ";
-      render::appendPrintable(opened.sets[1].set.displayName, &line);
-      run->out.text += line + " (line " + std::to_string(opened.batch->pair) + "):\n";
+      if (run->done != 0) run->out.text += '\n';
+      appendLineHeader(opened.sets, 2, opened.batch->pair, &run->out.text);
     }
     switch (options.format) {
       case StatsFormat::Text: render::writeStatsText(slot.stats, firstOfBatch, &run->out); break;
       case StatsFormat::Json: render::writeStatsJson(slot.stats, &run->out); break;
       case StatsFormat::Csv: render::writeStatsCsv(slot.stats, &run->out); break;
     }
-    if (io.outIsTerminal) render::flushAll(&run->out);
-    showProgress(&run->progress, ++run->done, steadySeconds());
+    levelReported(run);
   };
   runOrdered(items.size(), run->jobs, work, emit);
 }
@@ -319,12 +263,8 @@ int runStats(const StatsOptions& options, const Io& io) {
   }
 
   Run run;
+  startBatchRun(io, options.jobs, &run);
   run.options = &options;
-  run.io = &io;
-  run.report = ReportStream{&io, &run.progress};
-  run.out.flush = flushToReport;
-  run.out.context = &run.report;
-  run.jobs = options.jobs == 0 ? defaultJobs() : options.jobs;
   run.slots.resize(orderedSlots(run.jobs));
   run.opened = std::move(commandLine);
   // The bar's total, worth a second look at the directories only where it shows.
@@ -334,14 +274,10 @@ int runStats(const StatsOptions& options, const Io& io) {
   }
   startProgress(&run.progress, io, total, steadySeconds());
   if (options.format == StatsFormat::Csv) render::writeStatsCsvHeader(!options.pairs.empty(), &run.out);
-  for (size_t first = 0; first < batches.size(); first += kBatchesAtOnce) {
-    measureChunk(batches, first, std::min(kBatchesAtOnce, batches.size() - first), &run);
+  for (size_t first = 0; first < batches.size(); first += kLinesAtOnce) {
+    measureChunk(batches, first, std::min(kLinesAtOnce, batches.size() - first), &run);
   }
-  if (!finishReport(&run.out, run.report)) return 2;
-  if (run.done == 0) {
-    writeErr(io, std::string(kProgram) + ": no level to measure\n");
-    return 2;
-  }
+  if (int status = finishBatchRun("measure", &run); status >= 0) return status;
   return run.trouble ? 2 : 0;
 }
 

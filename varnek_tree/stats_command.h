@@ -28,11 +28,7 @@ struct StatsOptions {
   std::string pairs;  // a --pairs file (varnek_tree/pairs_file.h) in place of the operands
 };
 
-struct ParsedStats {
-  ParseOutcome outcome = ParseOutcome::UsageError;
-  StatsOptions options;
-  std::string error;
-};
+using ParsedStats = Parsed<StatsOptions>;
 
 /// Parses the arguments of `stats` (argv[0] the verb), as parseDiffArguments
 /// does; the level arguments are checked here, SET2 is told from them when
