@@ -11,22 +11,9 @@
 # zdbsp packages (skipped with a message without them).
 set -eu
 
-build=${1:-build}
 runs=${VARNEK_BENCH_RUNS:-30}
-freedoom2=/usr/share/games/doom/freedoom2.wad
-if [ ! -r "$freedoom2" ] || ! command -v zdbsp > /dev/null; then
-  echo "check case skipped: needs the freedoom and zdbsp packages"
-  exit 0
-fi
-cmake --build "$build" --target varnek-tree > /dev/null 2>&1 || {
-  echo "varnek-tree does not build in $build"
-  exit 1
-}
-tree=$(cd "$build" && pwd)/varnek-tree
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+. "$(dirname "$0")/tree_case.sh"
+tree_case check "${1:-build}" zdbsp
 zdbsp -o fd2-zdbsp.wad "$freedoom2" > /dev/null 2>&1
 
 # check finds faults in MAP20 (exit 1): -i keeps hyperfine going.

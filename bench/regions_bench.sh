@@ -14,22 +14,9 @@
 # zdbsp and glbsp packages (skipped with a message without them).
 set -eu
 
-build=${1:-build}
 runs=${VARNEK_BENCH_RUNS:-30}
-freedoom2=/usr/share/games/doom/freedoom2.wad
-if [ ! -r "$freedoom2" ] || ! command -v zdbsp > /dev/null || ! command -v glbsp > /dev/null; then
-  echo "regions case skipped: needs the freedoom, zdbsp and glbsp packages"
-  exit 0
-fi
-cmake --build "$build" --target varnek-tree > /dev/null 2>&1 || {
-  echo "varnek-tree does not build in $build"
-  exit 1
-}
-tree=$(cd "$build" && pwd)/varnek-tree
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+. "$(dirname "$0")/tree_case.sh"
+tree_case regions "${1:-build}" zdbsp glbsp
 cp "$freedoom2" freedoom2.wad
 zdbsp -o zdbsp.wad freedoom2.wad > /dev/null 2>&1
 glbsp freedoom2.wad -o glbsp.wad > /dev/null 2>&1

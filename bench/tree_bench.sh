@@ -13,22 +13,9 @@
 # it after its own cases.
 set -eu
 
-build=${1:-build}
 runs=${VARNEK_BENCH_RUNS:-30}
-freedoom2=/usr/share/games/doom/freedoom2.wad
-if [ ! -r "$freedoom2" ] || ! command -v zdbsp > /dev/null; then
-  echo "varnek-tree case skipped: needs the freedoom and zdbsp packages"
-  exit 0
-fi
-cmake --build "$build" --target varnek-tree > /dev/null 2>&1 || {
-  echo "varnek-tree does not build in $build"
-  exit 1
-}
-tree=$(cd "$build" && pwd)/varnek-tree
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+. "$(dirname "$0")/tree_case.sh"
+tree_case varnek-tree "${1:-build}" zdbsp
 cp "$freedoom2" freedoom2.wad
 zdbsp -X -o rebuilt-X.wad freedoom2.wad > /dev/null 2>&1
 
