@@ -10,21 +10,15 @@
 # the commands each, so that a minute of a slow shared machine weighs on
 # all of them alike; medians over every round.  The builds are made here
 # from $FREEDOOM_DIR/freedoom2.wad (default /usr/share/games/doom) with
-# zdbsp and glbsp.  Needs hyperfine and python3.
+# zdbsp and glbsp (skipped with a message without them).  Needs hyperfine
+# and python3.
 set -eu
 
-build=${1:-build}
 runs=${VARNEK_BENCH_RUNS:-10}
 rounds=${VARNEK_BENCH_ROUNDS:-5}
-iwad=${FREEDOOM_DIR:-/usr/share/games/doom}/freedoom2.wad
-cmake --build "$build" --target varnek-tree > /dev/null 2>&1 || {
-  echo "varnek-tree does not build in $build"
-  exit 1
-}
-tree=$(cd "$build" && pwd)/varnek-tree
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+. "$(dirname "$0")/tree_case.sh"
+tree_case report "${1:-build}" zdbsp glbsp
+iwad=$freedoom2
 zdbsp -o zdbsp.wad "$iwad" > /dev/null 2>&1
 glbsp "$iwad" -o glbsp.wad > /dev/null 2>&1
 levels=$("$tree" stats --format=csv zdbsp.wad | sed -n '2,$s/,.*//p' | tr '\n' ' ')

@@ -3,14 +3,14 @@
 #   tree_case NAME BUILD_DIR TOOL...
 #
 # Skips the case (exit 0, with a message naming NAME) unless the freedoom
-# package and every TOOL are installed; builds varnek-tree in BUILD_DIR and
+# package (or $FREEDOOM_DIR/freedoom2.wad) and every TOOL are installed; builds varnek-tree in BUILD_DIR and
 # sets $tree to it and $freedoom2 to the IWAD; makes a scratch folder,
 # removed on exit, and enters it.
 tree_case() {
   name=$1
   build=$2
   shift 2
-  freedoom2=/usr/share/games/doom/freedoom2.wad
+  freedoom2=${FREEDOOM_DIR:-/usr/share/games/doom}/freedoom2.wad
   missing=
   [ -r "$freedoom2" ] || missing=" freedoom"
   for tool in "$@"; do
