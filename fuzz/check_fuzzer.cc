@@ -72,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!sectors.present) geometry.sideSectors.assign(2 * geometry.lines.size(), 0);
 
   geometry::CheckLevel checkLevel;
-  geometry::prepareCheckLevel(geometry, geometry.lineDefCount, &checkLevel);
+  // A thirty-second of the tools' budgets: the same paths, budget spent
+  // included, at a time far inside the fuzzer's timeout.
+  const geometry::CheckBudgets budgets{geometry::kCrossingBudget / 32, geometry::kCheckBudget / 32};
+  geometry::prepareCheckLevel(geometry, geometry.lineDefCount, &checkLevel, true, budgets);
   for (tree::TreeKind kind : {tree::TreeKind::Normal, tree::TreeKind::Gl}) {
     tree::Tree tree;
     tree::Findings findings;

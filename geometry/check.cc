@@ -104,7 +104,7 @@ void findCrossings(CheckLevel* level) {
   std::sort(spans.begin(), spans.end(), [](const Span& p, const Span& q) {
     return std::tie(p.left, p.line) < std::tie(q.left, q.line);
   });
-  uint64_t budget = kCrossingBudget;
+  uint64_t budget = level->budgets.crossingPairs;
   for (size_t i = 0; i < spans.size(); ++i) {
     for (size_t j = i + 1; j < spans.size() && spans[j].left <= spans[i].right; ++j) {
       if (budget-- == 0) {
@@ -781,7 +781,7 @@ class Checker {
   TreeCheck* check_;
   const int64_t h_;
   Shape shape_;
-  uint64_t budget_ = kCheckBudget;
+  uint64_t budget_ = level_.budgets.steps;
 };
 
 }  // namespace
@@ -832,8 +832,10 @@ uint64_t TreeCheck::total() const {
   return sum;
 }
 
-void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level, bool mapFaults) {
+void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level, bool mapFaults,
+                       const CheckBudgets& budgets) {
   *level = CheckLevel{};
+  level->budgets = budgets;
   // As many lines as the level names, up to the last that it holds: a
   // count is the caller's, the lines are bytes read.
   uint32_t held = 0;

@@ -101,6 +101,25 @@ struct CheckCounts {
   Amount largestOutOfBox;
 };
 
+/// Pairs of lines tested for crossings at most, per level: beyond it the
+/// crossings found are kept and crossingsComplete is false.
+inline constexpr uint64_t kCrossingBudget = uint64_t{1} << 25;
+/// Crossings kept for naming at findings; the count goes on.
+inline constexpr size_t kMostCrossings = 4096;
+/// Steps of the rules' work per tree at most (partition tests, lines a ray
+/// meets, crossings tested at findings): real trees take a few million,
+/// a hostile chain of 32767 nodes over 65535 segs would take billions.
+/// Beyond it the check stops, marked incomplete.
+inline constexpr uint64_t kCheckBudget = uint64_t{1} << 27;
+
+/// The work one level and each of its trees may take.  The tools use the
+/// defaults; the fuzz target, whose instrumented build runs some 20 times
+/// slower, passes smaller ones to keep each input well inside its timeout.
+struct CheckBudgets {
+  uint64_t crossingPairs = kCrossingBudget;
+  uint64_t steps = kCheckBudget;
+};
+
 /// The level's lines as the check reads them: by linedef number, with their
 /// exact ends and the sectors their sides face, and the map's own faults.
 struct CheckLevel {
@@ -128,18 +147,8 @@ struct CheckLevel {
   // Twice the area the linedefs enclose, in (1/65536 map unit)^2: the sum
   // over linedef sides of the signed area each side faces.
   __int128 enclosedArea2 = 0;
+  CheckBudgets budgets;  // as prepareCheckLevel was given them
 };
-
-/// Pairs of lines tested for crossings at most, per level: beyond it the
-/// crossings found are kept and crossingsComplete is false.
-inline constexpr uint64_t kCrossingBudget = uint64_t{1} << 25;
-/// Crossings kept for naming at findings; the count goes on.
-inline constexpr size_t kMostCrossings = 4096;
-/// Steps of the rules' work per tree at most (partition tests, lines a ray
-/// meets, crossings tested at findings): real trees take a few million,
-/// a hostile chain of 32767 nodes over 65535 segs would take billions.
-/// Beyond it the check stops, marked incomplete.
-inline constexpr uint64_t kCheckBudget = uint64_t{1} << 27;
 
 /// Builds the check's view of `geometry`; `lineCount` is the level's
 /// LINEDEFS record count (or TEXTMAP line count), which seg references
@@ -147,7 +156,7 @@ inline constexpr uint64_t kCheckBudget = uint64_t{1} << 27;
 /// `mapFaults` false leaves the map's own faults and the sector finder out,
 /// for countTree.
 void prepareCheckLevel(const tree::LevelGeometry& geometry, uint32_t lineCount, CheckLevel* level,
-                       bool mapFaults = true);
+                       bool mapFaults = true, const CheckBudgets& budgets = CheckBudgets{});
 
 /// Findings stored per rule at most; the counts go on beyond.
 inline constexpr size_t kMostFindingsPerRule = 1000;

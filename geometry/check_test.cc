@@ -123,6 +123,33 @@ TEST(Check, CoverageFindsTheAreaNoLeafCovers) {
   EXPECT_EQ(check.ruleCounts[static_cast<size_t>(CheckRule::WrongSide)], 3u);
 }
 
+// The budgets end the work where they are spent and say so; the tools'
+// defaults leave the small level whole.
+TEST(Check, BudgetsCutTheWorkShortAndMarkIt) {
+  Rooms rooms;
+  // A one-sided line across both rooms, from corner (0, 64) to (128, 0),
+  // crosses the line between them and touches no wall but at its ends.
+  rooms.geometry.lines.push_back(tree::GeometryLine{5, 2, false, 7, {8, tree::kNoSide}});
+  rooms.geometry.lineDefCount = 8;
+  rooms.geometry.sideSectors.push_back(0);
+
+  CheckLevel whole;
+  prepareCheckLevel(rooms.geometry, rooms.geometry.lineDefCount, &whole);
+  EXPECT_TRUE(whole.crossingsComplete);
+  EXPECT_EQ(whole.crossingPairs, 1u);
+  TreeCheck full;
+  checkTree(rooms.tree, false, whole, &full);
+  EXPECT_TRUE(full.complete);
+
+  CheckLevel cut;
+  prepareCheckLevel(rooms.geometry, rooms.geometry.lineDefCount, &cut, true, CheckBudgets{1, 1});
+  EXPECT_FALSE(cut.crossingsComplete);
+  EXPECT_LE(cut.crossingPairs, 1u);
+  TreeCheck short_;
+  checkTree(rooms.tree, false, cut, &short_);
+  EXPECT_FALSE(short_.complete);
+}
+
 TEST(SectorFinder, RayThroughAVertexMeetsTheLineLeaningFarthestLeft) {
   // Two lines going up from (64, 0); the right-leaning one listed first.
   std::vector<SectorLine> lines(2);
