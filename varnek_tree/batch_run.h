@@ -35,7 +35,7 @@ struct BatchRun {
   render::OutBuffer out;
   unsigned jobs = 1;  // threads for the levels
   size_t done = 0;    // levels, over every batch
-  bool trouble = false;
+  bool trouble = false;  // a set, level, tree or write that failed: exit status 2
 };
 
 /// `jobsOption` threads (0: one per core) and the report to standard
@@ -56,10 +56,11 @@ void appendLineHeader(const OpenedSet* sets, int setCount, uint64_t line, std::s
 /// A level reported: shown at once on a terminal, and counted on the bar.
 void levelReported(BatchRun* run);
 
-/// Ends the run: the report handed over, the bar cleared.  2, with a
-/// message, when a write failed or no level was done ("varnek-tree: no
-/// level to <verb>"); otherwise -1, for the verb to give its status.
-int finishBatchRun(const char* verb, BatchRun* run);
+/// Ends the run: the report handed over, the bar cleared, and the verb's
+/// exit status.  2, with a message, when a write failed or no level was
+/// done ("varnek-tree: no level to <verb>"); 2 on trouble; 1 when the run
+/// `found` what the verb looks for (differences, findings); otherwise 0.
+int finishBatchRun(const char* verb, bool found, BatchRun* run);
 
 }  // namespace varnek::cli
 

@@ -190,9 +190,8 @@ int runCheck(const CheckOptions& options, const Io& io) {
       render::writeCheckSummaryText(run.summary, run.style, &run.out);
     }
   }
-  if (int status = finishBatchRun("check", &run); status >= 0) return status;
-  if (run.trouble || run.summary.trouble != 0) return 2;
-  return run.summary.findings != 0 ? 1 : 0;
+  run.trouble = run.trouble || run.summary.trouble != 0;
+  return finishBatchRun("check", run.summary.findings != 0, &run);
 }
 
 }  // namespace varnek::cli

@@ -218,9 +218,8 @@ int runDiff(const DiffOptions& options, const Io& io) {
       render::writeSummaryText(run.summary, run.style, &run.out);
     }
   }
-  if (int status = finishBatchRun("compare", &run); status >= 0) return status;
-  if (run.trouble || run.summary.trouble != 0) return 2;
-  return run.summary.different != 0 ? 1 : 0;
+  run.trouble = run.trouble || run.summary.trouble != 0;
+  return finishBatchRun("compare", run.summary.different != 0, &run);
 }
 
 }  // namespace varnek::cli

@@ -268,7 +268,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
       run->trouble = true;
     }
     run->index.rows.push_back(std::move(slot.row));
-    showProgress(&run->progress, ++run->done, steadySeconds());
+    levelReported(run);
   };
   runOrdered(items.size(), run->jobs, work, emit);
 }
@@ -331,33 +331,26 @@ int runReport(const ReportOptions& options, const Io& io) {
     runChunk(pairs, first, std::min(kLinesAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
   }
 
-  clearProgress(&run.progress);
-  // A run that compared nothing proved nothing: not a success, and no index.
-  if (run.index.summary.levels == 0) {
-    writeErr(io, std::string(kProgram) + ": no level to compare\n");
-    return 2;
-  }
-  std::string html;
-  render::writeIndexHtml(run.index, &html);
-  std::string err;
-  if (!writePage(index, html, run.inputs, &err)) {
-    writeErr(io, err);
-    return 2;
-  }
-  if (!options.quiet) {
-    render::OutBuffer summary;
-    render::writeSummaryText(run.index.summary, render::TextStyle{}, &summary);
-    // The first line, the levels' count, names the index.
-    std::string where = "; report in ";
-    render::appendPrintable(index, &where);
-    summary.text.insert(summary.text.find('\n'), where);
-    if (!writeOut(io, summary.text)) {
-      writeErr(io, std::string(kProgram) + ": write error on standard output\n");
-      return 2;
+  // A run that compared nothing writes no index: the run's end says so.
+  if (run.done != 0) {
+    std::string html;
+    render::writeIndexHtml(run.index, &html);
+    std::string err;
+    if (!writePage(index, html, run.inputs, &err)) {
+      tellErr(err, &run);
+      run.trouble = true;
+    } else if (!options.quiet) {
+      render::OutBuffer summary;
+      render::writeSummaryText(run.index.summary, render::TextStyle{}, &summary);
+      // The first line, the levels' count, names the index.
+      std::string where = "; report in ";
+      render::appendPrintable(index, &where);
+      summary.text.insert(summary.text.find('\n'), where);
+      run.out.text += summary.text;
     }
   }
-  if (run.trouble || run.index.summary.trouble != 0) return 2;
-  return run.index.summary.different != 0 ? 1 : 0;
+  run.trouble = run.trouble || run.index.summary.trouble != 0;
+  return finishBatchRun("compare", run.index.summary.different != 0, &run);
 }
 
 }  // namespace varnek::cli
