@@ -1,6 +1,5 @@
 #include "varnek_tree/stats_command.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -84,9 +83,6 @@ struct Run : BatchRun {
   const StatsOptions* options;
   int setCount = 2;  // sets measured side by side: one or two
   std::vector<Slot> slots;
-  // The command line's sets, opened to tell the operands apart, and then
-  // measured as they are.
-  std::unique_ptr<OpenPair> opened;
 };
 
 // The command line's one line: SET, then SET2 unless the second operand is
@@ -130,16 +126,12 @@ bool lineOfOperands(const std::vector<std::string>& operands, const Io& io, Pair
   return false;
 }
 
-// Measures the levels of pairs[first] .. pairs[first + count - 1]; `tagged`
-// in a run of --pairs.
-void measureChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, Run* run) {
+// Measures the levels of a chunk.
+void measureChunk(const Chunk& chunk, Run* run) {
   const StatsOptions& options = *run->options;
   const int setCount = run->setCount;
-  std::vector<std::unique_ptr<OpenPair>> open;
-  std::vector<ChunkItem> items;
-  if (!openChunk(pairs, first, count, tagged, *run->io, &run->progress, &run->opened, &open, &items, setCount)) {
-    run->trouble = true;
-  }
+  const std::vector<std::unique_ptr<OpenPair>>& open = chunk.open;
+  const std::vector<ChunkItem>& items = chunk.items;
 
   auto work = [&](size_t s, size_t k) {
     // A side's tree and lines, kept by each thread from level to level:
@@ -205,29 +197,22 @@ void measureChunk(const std::vector<PairLine>& pairs, size_t first, size_t count
 }  // namespace
 
 int runStats(const StatsOptions& options, const Io& io) {
+  Run run;
   std::vector<PairLine> lines;
-  std::unique_ptr<OpenPair> opened;
-  int setCount = 2;
   if (!options.pairs.empty()) {
     const std::string none[2];
-    if (!pairsOfRun(none, {}, options.pairs, io, &lines, &opened)) return 2;
+    if (!pairsOfRun(none, {}, options.pairs, io, &lines, &run.opened)) return 2;
   } else {
     PairLine line;
-    if (!lineOfOperands(options.operands, io, &line, &opened, &setCount)) return 2;
+    if (!lineOfOperands(options.operands, io, &line, &run.opened, &run.setCount)) return 2;
     lines.push_back(std::move(line));
   }
-
-  Run run;
   startBatchRun(io, options.jobs, &run);
   run.options = &options;
-  run.setCount = setCount;
   run.slots.resize(orderedSlots(run.jobs));
-  run.opened = std::move(opened);
   startBar(lines, &run);
   if (options.format == StatsFormat::Csv) render::writeStatsCsvHeader(!options.pairs.empty(), &run.out);
-  for (size_t first = 0; first < lines.size(); first += kLinesAtOnce) {
-    measureChunk(lines, first, std::min(kLinesAtOnce, lines.size() - first), !options.pairs.empty(), &run);
-  }
+  runChunks(lines, !options.pairs.empty(), run.setCount, &run, [&](const Chunk& chunk) { measureChunk(chunk, &run); });
   return finishBatchRun("measure", false, &run);
 }
 
