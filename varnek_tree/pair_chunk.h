@@ -1,7 +1,8 @@
-// What diff and report share about their run over pairs of sets: the pairs
-// of the command line or of a --pairs file, and the pairs of a chunk opened
-// at once, their levels picked, so that the levels of every pair of the
-// chunk share the threads.
+// What diff, stats, check and report share about their run over lines of
+// sets (pairs, or check's one set; stats' one set or two): the lines of the
+// command line or of a --pairs file, and the lines of a chunk opened at
+// once, their levels picked, so that the levels of every line of the chunk
+// share the threads.
 #ifndef VARNEK_VARNEK_TREE_PAIR_CHUNK_H
 #define VARNEK_VARNEK_TREE_PAIR_CHUNK_H
 
