@@ -50,11 +50,11 @@ bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& 
 
 /// Opens pairs[first] .. pairs[first + count - 1] into `open` (the first
 /// from `*opened` when that is not null, which is then taken), indexes
-/// their sets (but a first set indexed already) and picks their levels, one item each in `items`; `tagged` in
-/// a run of --pairs.  Each line has `setCount` sets (1 or 2).  Messages go
-/// to standard error, the bar cleared first.  False when a line had
-/// trouble: a set that did not open (the line is left out) or a range that
-/// took no level.
+/// their sets (but a first set indexed already) and picks their levels,
+/// one item each in `items`; `tagged` in a run of --pairs.  Each line has
+/// `setCount` sets (1 or 2).  Messages go to standard error, the bar
+/// cleared first.  False when a line had trouble: a set that did not open
+/// (the line is left out) or a range that took no level.
 bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, const Io& io,
                ProgressBar* progress, std::unique_ptr<OpenPair>* opened,
                std::vector<std::unique_ptr<OpenPair>>* open, std::vector<ChunkItem>* items, int setCount = 2);
