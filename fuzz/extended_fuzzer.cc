@@ -13,6 +13,7 @@
 #include "fuzz/tree_oracle.h"
 #include "testing/node_encoders.h"
 #include "tree/extended_reader.h"
+#include "wad/names.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ void reread(const char* name, const tree::Tree& tree, TreeFormat format,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const char* const kNames[] = {"NODES", "SSECTORS", "ZNODES"};
+  static const char* const kNames[] = {levelLumpName(LevelLump::Nodes), levelLumpName(LevelLump::SSectors),
+                                       kZNodesName};
   fuzz::InputReader input(ByteSpan(data, size));
   uint8_t pick = input.u8();
   const char* name = kNames[input.u8() % 3];

@@ -20,6 +20,7 @@
 #include "testing/node_encoders.h"
 #include "tree/extended_reader.h"
 #include "tree/inflate.h"
+#include "wad/names.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ struct Form {
 };
 
 constexpr Form kForms[] = {
-    {"ZNOD", "XNOD", "NODES"},
-    {"ZGLN", "XGLN", "SSECTORS"},
-    {"ZGL2", "XGL2", "ZNODES"},
-    {"ZGL3", "XGL3", "ZNODES"},
+    {"ZNOD", "XNOD", levelLumpName(LevelLump::Nodes)},
+    {"ZGLN", "XGLN", levelLumpName(LevelLump::SSectors)},
+    {"ZGL2", "XGL2", kZNodesName},
+    {"ZGL3", "XGL3", kZNodesName},
 };
 
 std::vector<uint8_t> signed4(const char* signature, ByteSpan rest) {

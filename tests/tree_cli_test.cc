@@ -286,6 +286,50 @@ TEST_F(TreeCli, HelpAndVersionReportAFailedWrite) {
   }
 }
 
+// Every verb's report ends through one run end: a report that cannot be
+// written is trouble, said once; a quiet run writes nothing, so a full
+// disk leaves its status as it was.  report writes its pages either way.
+TEST_F(TreeCli, VerbsReportAFailedWriteOfTheirReport) {
+  // The arguments after VARNEK_TREE_BINARY, standard output sent to `out`.
+  auto runTo = [](const std::vector<std::string>& arguments, const char* out) {
+    std::vector<std::string> process = {"/bin/sh", "-c", "exec \"$0\"", VARNEK_TREE_BINARY};
+    for (size_t k = 0; k < arguments.size(); ++k) {
+      process[2] += " \"$" + std::to_string(k + 1) + "\"";
+      process.push_back(arguments[k]);
+    }
+    process[2] += std::string(" >") + out;
+    return runProcess(process);
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    bool quietToo;
+  } cases[] = {
+      {{"diff", a, b}, true},
+      {{"stats", a, b}, false},
+      {{"stats", "--format=csv", a}, false},
+      {{"check", a}, true},
+      {{"report", a, b, "-o", dir.file("full-report")}, true},
+  };
+  const std::string failed = "varnek-tree: write error on standard output\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    ProcessResult full = runTo(c.arguments, "/dev/full");
+    EXPECT_EQ(full.exitStatus, 2);
+    ASSERT_GE(full.err.size(), failed.size());
+    EXPECT_EQ(full.err.find(failed), full.err.size() - failed.size()) << full.err;
+    if (!c.quietToo) continue;
+    std::vector<std::string> quietArguments = c.arguments;
+    quietArguments.insert(quietArguments.begin() + 1, "-q");
+    ProcessResult piped = runTo(quietArguments, "/dev/stdout");
+    EXPECT_EQ(piped.out, "");
+    ProcessResult quiet = runTo(quietArguments, "/dev/full");
+    EXPECT_EQ(quiet.err, piped.err);
+    EXPECT_EQ(quiet.exitStatus, piped.exitStatus);
+    EXPECT_NE(quiet.exitStatus, 2) << quiet.err;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.file("full-report/index.html")));
+}
+
 TEST_F(TreeCli, RunningOutOfFileDescriptorsIsSaid) {
   // Every WAD of a set stays open: with room for few descriptors the
   // later ones cannot open, though they are readable.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "wad/names.h"
 
 namespace varnek::tree {
 
@@ -214,7 +215,7 @@ void decodeSegs(ByteSpan bytes, const Layout& layout, uint32_t ownCount,
   const size_t count = bytes.size() / layout.segSize;
   out->resize(count);
   TreeSeg* segs = out->data();
-  RecordErrors errors(findings, "GL_SEGS");
+  RecordErrors errors(findings, kGlSegsName);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* record = bytes.data() + layout.segSize * i;
     uint32_t startStored, endStored, lineDef, side, partner;
@@ -284,7 +285,7 @@ void decodeNodes(ByteSpan bytes, size_t nodeSize, size_t count, std::vector<Tree
 
 void checkSubsectors(const std::vector<TreeSubsector>& subsectors, size_t segCount,
                      Findings* findings) {
-  RecordErrors errors(findings, "GL_SSECT");
+  RecordErrors errors(findings, kGlSsectName);
   for (size_t i = 0; i < subsectors.size(); ++i) {
     const TreeSubsector& subsector = subsectors[i];
     const uint64_t end = uint64_t{subsector.firstSeg} + subsector.segCount;
@@ -302,10 +303,10 @@ bool allPresent(const LevelData& level, Findings* findings) {
   const struct {
     const LumpData* lump;
     const char* name;
-  } lumps[] = {{&level.glVert, "GL_VERT"},
-               {&level.glSegs, "GL_SEGS"},
-               {&level.glSsect, "GL_SSECT"},
-               {&level.glNodes, "GL_NODES"}};
+  } lumps[] = {{&level.glVert, kGlVertName},
+               {&level.glSegs, kGlSegsName},
+               {&level.glSsect, kGlSsectName},
+               {&level.glNodes, kGlNodesName}};
   bool all = true;
   for (const auto& entry : lumps) {
     if (!entry.lump->present) {
@@ -329,7 +330,7 @@ ReadOutcome decodeGlTree(const LevelData& level, Tree* tree, Findings* findings)
 
   // GL_SSECT first: its subsectors tell zdbsp's V5 shape from glbsp's.
   ByteSpan ssect;
-  if (!recordBytes(level.glSsect, "GL_SSECT", layout->ssectSignature, layout->ssectSize,
+  if (!recordBytes(level.glSsect, kGlSsectName, layout->ssectSignature, layout->ssectSize,
                    layout->version, &ssect, findings)) {
     return ReadOutcome::Invalid;
   }
@@ -339,11 +340,11 @@ ReadOutcome decodeGlTree(const LevelData& level, Tree* tree, Findings* findings)
 
   ByteSpan vert, segs, nodes;
   const size_t vertexSize = layout->integerVertices ? 4 : 8;
-  const bool vertOk = recordBytes(level.glVert, "GL_VERT", layout->vertSignature, vertexSize,
+  const bool vertOk = recordBytes(level.glVert, kGlVertName, layout->vertSignature, vertexSize,
                                   layout->version, &vert, findings);
-  const bool segsOk = recordBytes(level.glSegs, "GL_SEGS", layout->segsSignature,
+  const bool segsOk = recordBytes(level.glSegs, kGlSegsName, layout->segsSignature,
                                   layout->segSize, layout->version, &segs, findings);
-  const bool nodesOk = recordBytes(level.glNodes, "GL_NODES", 0, layout->nodeStride,
+  const bool nodesOk = recordBytes(level.glNodes, kGlNodesName, 0, layout->nodeStride,
                                    layout->version, &nodes, findings);
   if (!vertOk || !segsOk || !nodesOk) return ReadOutcome::Invalid;
 

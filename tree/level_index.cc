@@ -47,19 +47,19 @@ constexpr auto kBinaryRoles = [] {
   return roles;
 }();
 constexpr NamedRole kUdmfRoles[] = {
-    named("TEXTMAP", LumpRole::TextMap),
-    named("ZNODES", LumpRole::ZNodes),
-    named("BEHAVIOR", LumpRole::Behavior),
+    named(kTextMapName, LumpRole::TextMap),
+    named(kZNodesName, LumpRole::ZNodes),
+    named(levelLumpName(LevelLump::Behavior), LumpRole::Behavior),
 };
 constexpr NamedRole kGlRoles[] = {
-    named("GL_VERT", LumpRole::GlVert),   named("GL_SEGS", LumpRole::GlSegs),
-    named("GL_SSECT", LumpRole::GlSsect), named("GL_NODES", LumpRole::GlNodes),
-    named("GL_PVS", LumpRole::GlPvs),
+    named(kGlVertName, LumpRole::GlVert),   named(kGlSegsName, LumpRole::GlSegs),
+    named(kGlSsectName, LumpRole::GlSsect), named(kGlNodesName, LumpRole::GlNodes),
+    named(kGlPvsName, LumpRole::GlPvs),
 };
 
-constexpr uint64_t kEndMapKey = lumpNameKey("ENDMAP");
-constexpr uint64_t kTextMapKey = lumpNameKey("TEXTMAP");
-constexpr uint64_t kGlPrefixKey = lumpNameKey("GL_");  // the first three bytes
+constexpr uint64_t kEndMapKey = lumpNameKey(kEndMapName);
+constexpr uint64_t kTextMapKey = lumpNameKey(kTextMapName);
+constexpr uint64_t kGlPrefixKey = lumpNameKey(kGlMarkerPrefix);  // the first three bytes
 
 template <typename Roles>
 std::optional<LumpRole> roleOf(uint64_t key, const Roles& roles) {
@@ -341,7 +341,7 @@ void scanWad(WadFile* wad, WadLevels* into, Findings* warnings) {
         if (!role) break;
         setRole(group.lumps, *role, wad, &dir[j]);
       }
-      if (group.markerName == "GL_LEVEL") {
+      if (group.markerName == kGlLevelMarkerName) {
         group.markerBytes.resize(std::min(marker->size, kMarkerPrefix));
         group.markerBytes.resize(readLumpShared(marker, *wad, 0,
                                                 static_cast<uint32_t>(group.markerBytes.size()),
@@ -528,8 +528,8 @@ bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings) {
     clearLump(&data->segs);
     clearLump(&data->ssectors);
     clearLump(&data->nodes);
-    readRoleBytes(level, LumpRole::TextMap, "TEXTMAP", &data->scratch, findings);
-    readRole(level, LumpRole::ZNodes, "ZNODES", &data->znodes, findings);
+    readRoleBytes(level, LumpRole::TextMap, kTextMapName, &data->scratch, findings);
+    readRole(level, LumpRole::ZNodes, kZNodesName, &data->znodes, findings);
     TextMap map;
     std::string error;
     if (!parseTextMap(ByteSpan(data->scratch.data(), data->scratch.size()), &map, &error)) {
@@ -577,10 +577,10 @@ bool readLevelData(const LevelRef& level, LevelData* data, Findings* findings) {
   } else {
     readRole(level, LumpRole::GlMarker, "GL marker", &data->glMarker, findings);
   }
-  readRole(level, LumpRole::GlVert, "GL_VERT", &data->glVert, findings);
-  readRole(level, LumpRole::GlSegs, "GL_SEGS", &data->glSegs, findings);
-  readRole(level, LumpRole::GlSsect, "GL_SSECT", &data->glSsect, findings);
-  readRole(level, LumpRole::GlNodes, "GL_NODES", &data->glNodes, findings);
+  readRole(level, LumpRole::GlVert, kGlVertName, &data->glVert, findings);
+  readRole(level, LumpRole::GlSegs, kGlSegsName, &data->glSegs, findings);
+  readRole(level, LumpRole::GlSsect, kGlSsectName, &data->glSsect, findings);
+  readRole(level, LumpRole::GlNodes, kGlNodesName, &data->glNodes, findings);
   return true;
 }
 

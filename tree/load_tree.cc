@@ -7,6 +7,7 @@
 #include "tree/gl_reader.h"
 #include "tree/integrity.h"
 #include "tree/vanilla_reader.h"
+#include "wad/names.h"
 
 namespace varnek::tree {
 namespace {
@@ -86,9 +87,9 @@ LoadStatus loadGl(const LevelData& level, const Load& load) {
     if (!level.znodes.present) return missing(load, "no GL tree: the UDMF level has no ZNODES lump");
     if (level.znodes.bytes.empty()) return missing(load, "no GL tree: ZNODES is empty");
     const std::optional<TreeFormat> format = extendedFormatOf(level.znodes.span());
-    if (format && !isGlFormat(*format)) return wrongFamily(load, "ZNODES", *format);
+    if (format && !isGlFormat(*format)) return wrongFamily(load, kZNodesName, *format);
     const ReadOutcome outcome =
-        readExtendedTree("ZNODES", level.znodes.span(), level, load.tree, load.findings);
+        readExtendedTree(kZNodesName, level.znodes.span(), level, load.tree, load.findings);
     return finish(load, outcome, level, true);
   }
   // zdbsp puts an X/Z GL tree in SSECTORS and then writes no GL_ lumps;

@@ -44,14 +44,15 @@ void levelReported(BatchRun* run) {
   showProgress(&run->progress, ++run->done, steadySeconds());
 }
 
-int finishBatchRun(const char* verb, BatchRun* run) {
+int finishBatchRun(const char* verb, bool found, BatchRun* run) {
   if (!finishReport(&run->out, run->report)) return 2;
   // A run that did nothing proved nothing: not a success.
   if (run->done == 0) {
     writeErr(*run->io, std::string(kProgram) + ": no level to " + verb + "\n");
     return 2;
   }
-  return -1;
+  if (run->trouble) return 2;
+  return found ? 1 : 0;
 }
 
 }  // namespace varnek::cli

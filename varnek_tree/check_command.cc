@@ -1,6 +1,5 @@
 #include "varnek_tree/check_command.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -82,7 +81,6 @@ struct Run : BatchRun {
   render::CheckSummary summary;
   std::vector<Slot> slots;
   bool tagged = false;  // a run of --pairs
-  std::unique_ptr<OpenPair> opened;  // the command line's set, opened already
 };
 
 // "varnek-tree: <set>: <level>: [warning: ]<message>\n", as diff writes them.
@@ -128,14 +126,10 @@ void checkLevel(const OpenPair& open, const std::string& name, const CheckOption
   }
 }
 
-void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, Run* run) {
-  const Io& io = *run->io;
+void checkChunk(const Chunk& chunk, Run* run) {
   const CheckOptions& options = *run->options;
-  std::vector<std::unique_ptr<OpenPair>> open;
-  std::vector<ChunkItem> items;
-  if (!openChunk(lines, first, count, run->tagged, io, &run->progress, &run->opened, &open, &items, 1)) {
-    run->trouble = true;
-  }
+  const std::vector<std::unique_ptr<OpenPair>>& open = chunk.open;
+  const std::vector<ChunkItem>& items = chunk.items;
   const bool json = options.format == ReportFormat::Json;
   auto work = [&](size_t s, size_t k) {
     const OpenPair& line = *open[items[k].pair];
@@ -167,22 +161,17 @@ void checkChunk(const std::vector<PairLine>& lines, size_t first, size_t count, 
 }  // namespace
 
 int runCheck(const CheckOptions& options, const Io& io) {
-  std::vector<PairLine> lines;
-  std::unique_ptr<OpenPair> opened;
-  const std::string sets[2] = {options.set, ""};
-  if (!pairsOfRun(sets, options.levels, options.pairs, io, &lines, &opened, 1)) return 2;
-
   Run run;
+  std::vector<PairLine> lines;
+  const std::string sets[2] = {options.set, ""};
+  if (!pairsOfRun(sets, options.levels, options.pairs, io, &lines, &run.opened, 1)) return 2;
   startBatchRun(io, options.jobs, &run);
   run.options = &options;
   run.style = render::TextStyle{useColor(options.color, io)};
   run.slots.resize(orderedSlots(run.jobs));
   run.tagged = !options.pairs.empty();
-  run.opened = std::move(opened);
   startBar(lines, &run);
-  for (size_t first = 0; first < lines.size(); first += kLinesAtOnce) {
-    checkChunk(lines, first, std::min(kLinesAtOnce, lines.size() - first), &run);
-  }
+  runChunks(lines, run.tagged, 1, &run, [&](const Chunk& chunk) { checkChunk(chunk, &run); });
   if (!options.quiet) {
     if (options.format == ReportFormat::Json) {
       render::writeCheckSummaryJson(run.summary, &run.out);
@@ -190,9 +179,8 @@ int runCheck(const CheckOptions& options, const Io& io) {
       render::writeCheckSummaryText(run.summary, run.style, &run.out);
     }
   }
-  if (int status = finishBatchRun("check", &run); status >= 0) return status;
-  if (run.trouble || run.summary.trouble != 0) return 2;
-  return run.summary.findings != 0 ? 1 : 0;
+  run.trouble = run.trouble || run.summary.trouble != 0;
+  return finishBatchRun("check", run.summary.findings != 0, &run);
 }
 
 }  // namespace varnek::cli

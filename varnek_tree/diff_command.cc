@@ -1,6 +1,5 @@
 #include "varnek_tree/diff_command.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,9 +58,6 @@ struct Run : BatchRun {
   render::TextStyle style;
   tree::RunSummary summary;
   std::vector<Slot> slots;
-  // The command line's sets, opened once to see that they open, and then
-  // compared as they are.
-  std::unique_ptr<OpenPair> opened;
 };
 
 // Tree lumps to read per thread before a thread of its own pays: starting
@@ -118,14 +114,12 @@ void compareLevelRegions(const OpenedSet (&sets)[2], tree::LevelResult* result) 
   tree::compareRegions(result->sides[0].tree, polygons[0], result->sides[1].tree, polygons[1], &result->regions);
 }
 
-// Compares the levels of pairs[first] .. pairs[first + count - 1]; `tagged`
-// in a run of --pairs.
-void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, Run* run) {
+// Compares the levels of a chunk.
+void compareChunk(const Chunk& chunk, Run* run) {
   const Io& io = *run->io;
   const DiffOptions& options = *run->options;
-  std::vector<std::unique_ptr<OpenPair>> open;
-  std::vector<ChunkItem> items;
-  if (!openChunk(pairs, first, count, tagged, io, &run->progress, &run->opened, &open, &items)) run->trouble = true;
+  const std::vector<std::unique_ptr<OpenPair>>& open = chunk.open;
+  const std::vector<ChunkItem>& items = chunk.items;
   const bool json = options.format == ReportFormat::Json;
 
   auto renderLevel = [&](const tree::LevelResult& result, uint64_t tag, render::OutBuffer* out) {
@@ -194,21 +188,16 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
 }  // namespace
 
 int runDiff(const DiffOptions& options, const Io& io) {
-  std::vector<PairLine> pairs;
-  std::unique_ptr<OpenPair> opened;
-  if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &opened)) return 2;
-
   Run run;
+  std::vector<PairLine> pairs;
+  if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &run.opened)) return 2;
   startBatchRun(io, options.jobs, &run);
   run.options = &options;
   run.style = render::TextStyle{useColor(options.color, io)};
   run.summary.regions.wanted = options.regions;
   run.slots.resize(orderedSlots(run.jobs));
-  run.opened = std::move(opened);
   startBar(pairs, &run);
-  for (size_t first = 0; first < pairs.size(); first += kLinesAtOnce) {
-    runChunk(pairs, first, std::min(kLinesAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
-  }
+  runChunks(pairs, !options.pairs.empty(), 2, &run, [&](const Chunk& chunk) { compareChunk(chunk, &run); });
 
   const bool json = options.format == ReportFormat::Json;
   if (!options.quiet) {
@@ -218,9 +207,8 @@ int runDiff(const DiffOptions& options, const Io& io) {
       render::writeSummaryText(run.summary, run.style, &run.out);
     }
   }
-  if (int status = finishBatchRun("compare", &run); status >= 0) return status;
-  if (run.trouble || run.summary.trouble != 0) return 2;
-  return run.summary.different != 0 ? 1 : 0;
+  run.trouble = run.trouble || run.summary.trouble != 0;
+  return finishBatchRun("compare", run.summary.different != 0, &run);
 }
 
 }  // namespace varnek::cli

@@ -49,7 +49,13 @@ bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, b
       ok = false;
       continue;
     }
-    for (int i = 0; i < setCount; ++i) indexSet(&pair->sets[i], &err);
+    for (int i = 0; i < setCount; ++i) {
+      if (i == 0 && pair->firstIndexed) {
+        err += pair->firstWarnings;
+      } else {
+        indexSet(&pair->sets[i], &err);
+      }
+    }
     if (!pickLevels(pairs[k].levels, pair->sets[0].levels, pair->sets[0].set.displayName, &pair->names, &err)) {
       ok = false;
     }

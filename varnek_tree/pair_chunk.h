@@ -1,7 +1,8 @@
-// What diff and report share about their run over pairs of sets: the pairs
-// of the command line or of a --pairs file, and the pairs of a chunk opened
-// at once, their levels picked, so that the levels of every pair of the
-// chunk share the threads.
+// What diff, stats, check and report share about their run over lines of
+// sets (pairs, or check's one set; stats' one set or two): the lines of the
+// command line or of a --pairs file, and the lines of a chunk opened at
+// once, their levels picked, so that the levels of every line of the chunk
+// share the threads.
 #ifndef VARNEK_VARNEK_TREE_PAIR_CHUNK_H
 #define VARNEK_VARNEK_TREE_PAIR_CHUNK_H
 
@@ -24,6 +25,11 @@ struct OpenPair {
   OpenedSet sets[2];  // sets[1] unused for one set
   std::vector<std::string> names;  // the levels picked, in order
   uint64_t tag = 0;                // the --pairs file's line, or 0
+  // sets[0] indexed before its chunk opened (stats reads its levels to
+  // tell its operands apart), and the warnings of that index, told when
+  // the chunk opens as those of any other set are.
+  bool firstIndexed = false;
+  std::string firstWarnings;
 };
 
 /// A level of a chunk: its pair's place in the chunk and its own in that
@@ -44,11 +50,11 @@ bool pairsOfRun(const std::string (&sets)[2], const std::vector<LevelSelector>& 
 
 /// Opens pairs[first] .. pairs[first + count - 1] into `open` (the first
 /// from `*opened` when that is not null, which is then taken), indexes
-/// their sets and picks their levels, one item each in `items`; `tagged` in
-/// a run of --pairs.  Each line has `setCount` sets (1 or 2).  Messages go
-/// to standard error, the bar cleared first.  False when a line had
-/// trouble: a set that did not open (the line is left out) or a range that
-/// took no level.
+/// their sets (but a first set indexed already) and picks their levels,
+/// one item each in `items`; `tagged` in a run of --pairs.  Each line has
+/// `setCount` sets (1 or 2).  Messages go to standard error, the bar
+/// cleared first.  False when a line had trouble: a set that did not open
+/// (the line is left out) or a range that took no level.
 bool openChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, const Io& io,
                ProgressBar* progress, std::unique_ptr<OpenPair>* opened,
                std::vector<std::unique_ptr<OpenPair>>* open, std::vector<ChunkItem>* items, int setCount = 2);

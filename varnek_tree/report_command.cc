@@ -85,7 +85,6 @@ struct Run : BatchRun {
   const ReportOptions* options;
   render::ReportIndex index;
   std::vector<Slot> slots;
-  std::unique_ptr<OpenPair> opened;  // the command line's sets, opened once
   InputFiles inputs;                 // every file the run reads
 };
 
@@ -163,14 +162,12 @@ void appendFindingTexts(const std::string& set, const tree::Findings& findings, 
   }
 }
 
-// Compares the levels of pairs[first] .. pairs[first + count - 1] and
-// writes their pages; `tagged` in a run of --pairs.
-void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bool tagged, Run* run) {
+// Compares the levels of a chunk and writes their pages.
+void compareChunk(const Chunk& chunk, Run* run) {
   const Io& io = *run->io;
   const ReportOptions& options = *run->options;
-  std::vector<std::unique_ptr<OpenPair>> open;
-  std::vector<ChunkItem> items;
-  if (!openChunk(pairs, first, count, tagged, io, &run->progress, &run->opened, &open, &items)) run->trouble = true;
+  const std::vector<std::unique_ptr<OpenPair>>& open = chunk.open;
+  const std::vector<ChunkItem>& items = chunk.items;
   const size_t rowsBefore = run->index.rows.size();
 
   auto work = [&](size_t s, size_t k) {
@@ -268,7 +265,7 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
       run->trouble = true;
     }
     run->index.rows.push_back(std::move(slot.row));
-    showProgress(&run->progress, ++run->done, steadySeconds());
+    levelReported(run);
   };
   runOrdered(items.size(), run->jobs, work, emit);
 }
@@ -289,9 +286,9 @@ std::vector<std::string> inputsOf(const ReportOptions& options, const std::vecto
 }  // namespace
 
 int runReport(const ReportOptions& options, const Io& io) {
+  Run run;
   std::vector<PairLine> pairs;
-  std::unique_ptr<OpenPair> opened;
-  if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &opened)) return 2;
+  if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &run.opened)) return 2;
   const std::vector<std::string> inputs = inputsOf(options, pairs, io.syntax);
   const std::string index = inFolder(options.output, "index.html", io.syntax);
   {
@@ -308,11 +305,9 @@ int runReport(const ReportOptions& options, const Io& io) {
     }
   }
 
-  Run run;
   startBatchRun(io, options.jobs, &run);
   run.options = &options;
   run.slots.resize(orderedSlots(run.jobs));
-  run.opened = std::move(opened);
   run.inputs = inputFilesOf(inputs);
   // An index that leads to an input ends the run before any page is written.
   if (isInputFile(run.inputs, index)) {
@@ -327,37 +322,28 @@ int runReport(const ReportOptions& options, const Io& io) {
     for (int i = 0; i < 2; ++i) run.index.sets[i] = run.opened->sets[i].set.displayName;
   }
   startBar(pairs, &run);
-  for (size_t first = 0; first < pairs.size(); first += kLinesAtOnce) {
-    runChunk(pairs, first, std::min(kLinesAtOnce, pairs.size() - first), !options.pairs.empty(), &run);
-  }
+  runChunks(pairs, !options.pairs.empty(), 2, &run, [&](const Chunk& chunk) { compareChunk(chunk, &run); });
 
-  clearProgress(&run.progress);
-  // A run that compared nothing proved nothing: not a success, and no index.
-  if (run.index.summary.levels == 0) {
-    writeErr(io, std::string(kProgram) + ": no level to compare\n");
-    return 2;
-  }
-  std::string html;
-  render::writeIndexHtml(run.index, &html);
-  std::string err;
-  if (!writePage(index, html, run.inputs, &err)) {
-    writeErr(io, err);
-    return 2;
-  }
-  if (!options.quiet) {
-    render::OutBuffer summary;
-    render::writeSummaryText(run.index.summary, render::TextStyle{}, &summary);
-    // The first line, the levels' count, names the index.
-    std::string where = "; report in ";
-    render::appendPrintable(index, &where);
-    summary.text.insert(summary.text.find('\n'), where);
-    if (!writeOut(io, summary.text)) {
-      writeErr(io, std::string(kProgram) + ": write error on standard output\n");
-      return 2;
+  // A run that compared nothing writes no index: the run's end says so.
+  if (run.done != 0) {
+    std::string html;
+    render::writeIndexHtml(run.index, &html);
+    std::string err;
+    if (!writePage(index, html, run.inputs, &err)) {
+      tellErr(err, &run);
+      run.trouble = true;
+    } else if (!options.quiet) {
+      render::OutBuffer summary;
+      render::writeSummaryText(run.index.summary, render::TextStyle{}, &summary);
+      // The first line, the levels' count, names the index.
+      std::string where = "; report in ";
+      render::appendPrintable(index, &where);
+      summary.text.insert(summary.text.find('\n'), where);
+      run.out.text += summary.text;
     }
   }
-  if (run.trouble || run.index.summary.trouble != 0) return 2;
-  return run.index.summary.different != 0 ? 1 : 0;
+  run.trouble = run.trouble || run.index.summary.trouble != 0;
+  return finishBatchRun("compare", run.index.summary.different != 0, &run);
 }
 
 }  // namespace varnek::cli

@@ -1,6 +1,5 @@
 #include "varnek_tree/stats_command.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/option_errors.h"
 #include "varnek_tree/ordered_jobs.h"
+#include "varnek_tree/pair_chunk.h"
 #include "varnek_tree/pairs_file.h"
 #include "varnek_tree/progress_bar.h"
 #include "varnek_tree/report_stream.h"
@@ -79,69 +79,59 @@ ParsedStats parseStatsArguments(int argc, char** argv) {
 
 namespace {
 
-// One batch of levels: one or two sets and the levels asked for.
-struct Batch {
-  std::vector<std::string> sets;
-  std::vector<LevelSelector> levels;
-  uint64_t pair = 0;  // the --pairs file's line, or 0
-};
-
-// One batch of a chunk, open while the chunk runs.
-struct OpenBatch {
-  const Batch* batch = nullptr;
-  OpenedSet sets[2];
-  std::vector<std::string> names;
-  bool firstIndexed = false;  // sets[0] indexed already, its warnings in firstWarnings
-  std::string firstWarnings;
-};
-
 struct Run : BatchRun {
   const StatsOptions* options;
+  int setCount = 2;  // sets measured side by side: one or two
   std::vector<Slot> slots;
-  // The command line's sets, opened to tell the operands apart, and then
-  // measured as they are.
-  std::unique_ptr<OpenBatch> opened;
 };
 
-void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count, Run* run) {
-  const Io& io = *run->io;
-  const StatsOptions& options = *run->options;
-  std::vector<std::unique_ptr<OpenBatch>> open;
-  struct Item {
-    size_t batch;  // in `open`
-    size_t level;  // in its names
-  };
-  std::vector<Item> items;
-  for (size_t k = first; k < first + count; ++k) {
-    const Batch& batch = batches[k];
-    const int setCount = static_cast<int>(batch.sets.size());
-    std::unique_ptr<OpenBatch> opened = std::move(run->opened);
-    std::string err;
-    bool ok = true;
-    if (opened == nullptr) {
-      opened = std::make_unique<OpenBatch>();
-      for (int i = 0; i < setCount; ++i) ok = openSet(batch.sets[i], io.syntax, &opened->sets[i], &err) && ok;
-    }
-    opened->batch = &batch;
-    if (!ok) {
-      tellErr(err, run);
-      run->trouble = true;
-      continue;
-    }
-    for (int i = 0; i < setCount; ++i) {
-      if (i == 0 && opened->firstIndexed) {
-        err += opened->firstWarnings;
-      } else {
-        indexSet(&opened->sets[i], &err);
-      }
-    }
-    if (!pickLevels(batch.levels, opened->sets[0].levels, opened->sets[0].set.displayName, &opened->names, &err)) {
-      run->trouble = true;
-    }
-    tellErr(err, run);
-    for (size_t level = 0; level < opened->names.size(); ++level) items.push_back(Item{open.size(), level});
-    open.push_back(std::move(opened));
+// The command line's one line: SET, then SET2 unless the second operand is
+// a level of SET (a range, or a name SET holds), then the LEVELs.  SET is
+// opened and indexed to tell, and SET2 opened, into `opened`.  False, with
+// the messages written, when a set does not open.
+bool lineOfOperands(const std::vector<std::string>& operands, const Io& io, PairLine* line,
+                     std::unique_ptr<OpenPair>* opened, int* setCount) {
+  std::string err;
+  *opened = std::make_unique<OpenPair>();
+  OpenedSet& first = (*opened)->sets[0];
+  if (!openSet(operands[0], io.syntax, &first, &err)) {
+    writeErr(io, err);
+    return false;
   }
+  indexSet(&first, &(*opened)->firstWarnings);
+  (*opened)->firstIndexed = true;
+  line->sets[0] = operands[0];
+  *setCount = operands.size() >= 2 && !isLevelOperand(operands[1], first.levels) ? 2 : 1;
+  for (size_t k = *setCount; k < operands.size(); ++k) {
+    LevelSelector selector;
+    std::string error;
+    if (!parseLevelSelector(operands[k], &selector, &error)) {
+      writeErr(io, std::string(kProgram) + ": " + error + "\n");
+      return false;
+    }
+    line->levels.push_back(std::move(selector));
+  }
+  if (*setCount == 1) return true;
+  line->sets[1] = operands[1];
+  if (openSet(line->sets[1], io.syntax, &(*opened)->sets[1], &err)) return true;
+  // A mistyped level reads as SET2: say both ways it was taken.
+  LevelSelector selector;
+  std::string error;
+  if (parseLevelSelector(line->sets[1], &selector, &error)) {
+    err += std::string(kProgram) + ": ";
+    render::appendPrintable(first.set.displayName, &err);
+    err += ": no level " + selector.first + " either\n";
+  }
+  writeErr(io, err);
+  return false;
+}
+
+// Measures the levels of a chunk.
+void measureChunk(const Chunk& chunk, Run* run) {
+  const StatsOptions& options = *run->options;
+  const int setCount = run->setCount;
+  const std::vector<std::unique_ptr<OpenPair>>& open = chunk.open;
+  const std::vector<ChunkItem>& items = chunk.items;
 
   auto work = [&](size_t s, size_t k) {
     // A side's tree and lines, kept by each thread from level to level:
@@ -150,10 +140,9 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
     thread_local tree::LevelGeometry level;
     thread_local geometry::CheckLevel lines;
     Slot& slot = run->slots[s];
-    const OpenBatch& opened = *open[items[k].batch];
+    const OpenPair& opened = *open[items[k].pair];
     const std::string& name = opened.names[items[k].level];
-    const int setCount = static_cast<int>(opened.batch->sets.size());
-    slot.stats.pair = opened.batch->pair;
+    slot.stats.pair = opened.tag;
     slot.stats.level = name;
     slot.stats.sides.resize(setCount);
     slot.err.clear();
@@ -187,13 +176,13 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
   };
   auto emit = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
-    const OpenBatch& opened = *open[items[k].batch];
+    const OpenPair& opened = *open[items[k].pair];
     run->trouble = run->trouble || slot.trouble;
     tellErr(slot.err, run);
     const bool firstOfBatch = items[k].level == 0;
-    if (opened.batch->pair != 0 && options.format == StatsFormat::Text && firstOfBatch) {
+    if (opened.tag != 0 && options.format == StatsFormat::Text && firstOfBatch) {
       if (run->done != 0) run->out.text += '\n';
-      appendLineHeader(opened.sets, 2, opened.batch->pair, &run->out.text);
+      appendLineHeader(opened.sets, 2, opened.tag, &run->out.text);
     }
     switch (options.format) {
       case StatsFormat::Text: render::writeStatsText(slot.stats, firstOfBatch, &run->out); break;
@@ -208,77 +197,23 @@ void measureChunk(const std::vector<Batch>& batches, size_t first, size_t count,
 }  // namespace
 
 int runStats(const StatsOptions& options, const Io& io) {
-  std::vector<Batch> batches;
-  std::unique_ptr<OpenBatch> commandLine;
-  if (!options.pairs.empty()) {
-    std::vector<PairLine> pairs;
-    std::string err;
-    if (!readPairsFile(options.pairs, &pairs, &err)) {
-      writeErr(io, err);
-      return 2;
-    }
-    for (PairLine& pair : pairs) batches.push_back(Batch{{pair.sets[0], pair.sets[1]}, std::move(pair.levels), pair.line});
-  } else {
-    // Whether the second operand is a set is told by the first set's levels.
-    std::string err;
-    commandLine = std::make_unique<OpenBatch>();
-    OpenedSet& first = commandLine->sets[0];
-    if (!openSet(options.operands[0], io.syntax, &first, &err)) {
-      writeErr(io, err);
-      return 2;
-    }
-    indexSet(&first, &commandLine->firstWarnings);
-    commandLine->firstIndexed = true;
-    Batch batch;
-    batch.sets.push_back(options.operands[0]);
-    size_t firstLevel = 1;
-    if (options.operands.size() >= 2 && !isLevelOperand(options.operands[1], first.levels)) {
-      batch.sets.push_back(options.operands[1]);
-      firstLevel = 2;
-    }
-    for (size_t k = firstLevel; k < options.operands.size(); ++k) {
-      LevelSelector selector;
-      std::string error;
-      if (!parseLevelSelector(options.operands[k], &selector, &error)) {
-        writeErr(io, std::string(kProgram) + ": " + error + "\n");
-        return 2;
-      }
-      batch.levels.push_back(std::move(selector));
-    }
-    if (batch.sets.size() == 2) {
-      if (!openSet(batch.sets[1], io.syntax, &commandLine->sets[1], &err)) {
-        // A mistyped level reads as SET2: say both ways it was taken.
-        LevelSelector selector;
-        std::string error;
-        if (parseLevelSelector(batch.sets[1], &selector, &error)) {
-          err += std::string(kProgram) + ": ";
-          render::appendPrintable(first.set.displayName, &err);
-          err += ": no level " + selector.first + " either\n";
-        }
-        writeErr(io, err);
-        return 2;
-      }
-    }
-    batches.push_back(std::move(batch));
-  }
-
   Run run;
+  std::vector<PairLine> lines;
+  if (!options.pairs.empty()) {
+    const std::string none[2];
+    if (!pairsOfRun(none, {}, options.pairs, io, &lines, &run.opened)) return 2;
+  } else {
+    PairLine line;
+    if (!lineOfOperands(options.operands, io, &line, &run.opened, &run.setCount)) return 2;
+    lines.push_back(std::move(line));
+  }
   startBatchRun(io, options.jobs, &run);
   run.options = &options;
   run.slots.resize(orderedSlots(run.jobs));
-  run.opened = std::move(commandLine);
-  // The bar's total, worth a second look at the directories only where it shows.
-  size_t total = 0;
-  if (io.errIsTerminal) {
-    for (const Batch& batch : batches) total += countPickedLevels(batch.sets[0], batch.levels, io.syntax);
-  }
-  startProgress(&run.progress, io, total, steadySeconds());
+  startBar(lines, &run);
   if (options.format == StatsFormat::Csv) render::writeStatsCsvHeader(!options.pairs.empty(), &run.out);
-  for (size_t first = 0; first < batches.size(); first += kLinesAtOnce) {
-    measureChunk(batches, first, std::min(kLinesAtOnce, batches.size() - first), &run);
-  }
-  if (int status = finishBatchRun("measure", &run); status >= 0) return status;
-  return run.trouble ? 2 : 0;
+  runChunks(lines, !options.pairs.empty(), run.setCount, &run, [&](const Chunk& chunk) { measureChunk(chunk, &run); });
+  return finishBatchRun("measure", false, &run);
 }
 
 }  // namespace varnek::cli

@@ -54,6 +54,23 @@ constexpr const char* levelLumpName(LevelLump lump) {
   return kLevelLumpNames[static_cast<size_t>(lump)];
 }
 
+/// A UDMF level: its marker, TEXTMAP (the level as text), the lumps an
+/// engine or node builder adds (ZNODES, the tree; BEHAVIOR), then ENDMAP.
+inline constexpr const char* kTextMapName = "TEXTMAP";
+inline constexpr const char* kZNodesName = "ZNODES";
+inline constexpr const char* kEndMapName = "ENDMAP";
+
+/// The lumps of a GL node builder, behind a marker named kGlMarkerPrefix
+/// and the level's name, or kGlLevelMarkerName when that name is too long
+/// for a lump name and the marker's text names the level.
+inline constexpr const char* kGlMarkerPrefix = "GL_";
+inline constexpr const char* kGlLevelMarkerName = "GL_LEVEL";
+inline constexpr const char* kGlVertName = "GL_VERT";
+inline constexpr const char* kGlSegsName = "GL_SEGS";
+inline constexpr const char* kGlSsectName = "GL_SSECT";
+inline constexpr const char* kGlNodesName = "GL_NODES";
+inline constexpr const char* kGlPvsName = "GL_PVS";
+
 /// isLevelName of the name whose key (lumpNameKey) is `key`: a merge tests
 /// every entry, whose key it has already, and two branches that nearly
 /// always fail the same way cost less than a call and a byte at a time.
