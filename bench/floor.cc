@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "level/level.h"
+#include "tree/vanilla_records.h"
 #include "wad/wad_file.h"
 
 using namespace varnek;

@@ -1,4 +1,4 @@
-#include "level/records.h"
+#include "tree/vanilla_records.h"
 
 #include <bit>
 #include <cstddef>
