@@ -1,16 +1,19 @@
-#include "tree/classic_level.h"
+// varnek's loading of a level (tree/classic_level.h) as its texts tell it:
+// the layout guessed ("Argh!!!"), the slots and records, and validity.
+#include "render/classic_validation.h"
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "render/classic_validation.h"
 #include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
+#include "tree/classic_level.h"
 
 namespace varnek {
 namespace {
