@@ -52,10 +52,11 @@ std::vector<Node> decodeNodes(const uint8_t* bytes, size_t count, bool fold) {
 // One line between two vertices, one sidedef in one sector, one seg and
 // kSubSectors subsectors; then the given nodes.
 void fillLevel(Level& level, std::vector<Node> nodes) {
-  auto setCount = [&](int slot, uint32_t count) {
-    level.slots[slot].found = true;
-    level.slots[slot].count = count;
-    level.slots[slot].byteSize = count * level.slots[slot].elementSize;
+  auto setCount = [&](LumpRole role, uint32_t count) {
+    LumpSlot& slot = level.slot(role);
+    slot.found = true;
+    slot.count = count;
+    slot.byteSize = count * slot.elementSize;
   };
   LineDef line;
   line.start = 0;
