@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "level/level.h"
+#include "tree/vanilla_records.h"
 #include "wad/wad_file.h"
 
 using namespace varnek;
@@ -112,6 +112,14 @@ void decodeAll(const uint8_t* bytes, size_t size, uint32_t recordSize,
   for (size_t i = 0; i < count; ++i) decode(bytes + i * recordSize, out[i]);
 }
 
+// The whole records of `size` bytes, sized for and decoded in bulk.
+template <typename Record>
+void decodeRecords(const uint8_t* bytes, size_t size, uint32_t recordSize,
+                   std::vector<Record>* records, void (*decodeBulk)(ByteSpan, Record*)) {
+  records->resize(size / recordSize);
+  decodeBulk(ByteSpan(bytes, size), records->data());
+}
+
 void decode(Kind kind, const uint8_t* bytes, size_t size, FileRecords* records) {
   switch (kind) {
     case Kind::Bytes:
@@ -125,55 +133,25 @@ void decode(Kind kind, const uint8_t* bytes, size_t size, FileRecords* records) 
                   std::memcpy(entry.name, r + 8, 8);
                 });
       break;
+    // The records varnek keeps, decoded by its own decoders (tree/vanilla_records.h).
     case Kind::LineDefs14:
-      decodeAll(bytes, size, 14, &records->lineDefs, [](const uint8_t* r, LineDef& line) {
-        line.start = readU16(r);
-        line.end = readU16(r + 2);
-        line.flags = readU16(r + 4);
-        line.type = readU16(r + 6);
-        line.tag = readU16(r + 8);
-        line.sideDef[0] = readU16(r + 10);
-        line.sideDef[1] = readU16(r + 12);
-      });
+    case Kind::LineDefs16: {
+      const bool hexen = kind == Kind::LineDefs16;
+      records->lineDefs.resize(size / kLineDefSize[hexen]);
+      decodeLineDefRecords(ByteSpan(bytes, size), hexen, records->lineDefs.data());
       break;
-    case Kind::LineDefs16:
-      decodeAll(bytes, size, 16, &records->lineDefs, [](const uint8_t* r, LineDef& line) {
-        line.start = readU16(r);
-        line.end = readU16(r + 2);
-        line.flags = readU16(r + 4);
-        line.special = r[6];
-        std::memcpy(line.args, r + 7, 5);
-        line.sideDef[0] = readU16(r + 12);
-        line.sideDef[1] = readU16(r + 14);
-      });
-      break;
+    }
     case Kind::SideDefs:
-      decodeAll(bytes, size, 30, &records->sideDefs,
-                [](const uint8_t* r, SideDef& side) { side.sector = readU16(r + 28); });
+      decodeRecords(bytes, size, kSideDefSize, &records->sideDefs, decodeSideDefRecords);
       break;
     case Kind::Segs:
-      decodeAll(bytes, size, 12, &records->segs, [](const uint8_t* r, Seg& seg) {
-        seg.start = readU16(r);
-        seg.end = readU16(r + 2);
-        seg.lineDef = readU16(r + 6);
-      });
+      decodeRecords(bytes, size, kSegSize, &records->segs, decodeSegRecords);
       break;
     case Kind::SubSectors:
-      decodeAll(bytes, size, 4, &records->subSectors, [](const uint8_t* r, SubSector& sub) {
-        sub.num = readU16(r);
-        sub.first = readU16(r + 2);
-      });
+      decodeRecords(bytes, size, kSubSectorSize, &records->subSectors, decodeSubSectorRecords);
       break;
     case Kind::Nodes:
-      decodeAll(bytes, size, 28, &records->nodes, [](const uint8_t* r, Node& node) {
-        node.x = readI16(r);
-        node.y = readI16(r + 2);
-        node.dx = readI16(r + 4);
-        node.dy = readI16(r + 6);
-        std::memcpy(node.bbox, r + 8, 16);
-        node.child[0] = readU16(r + 24);
-        node.child[1] = readU16(r + 26);
-      });
+      decodeRecords(bytes, size, kNodeSize, &records->nodes, decodeNodeRecords);
       break;
   }
 }

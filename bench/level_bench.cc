@@ -13,7 +13,7 @@
 #include "compare/normalize.h"
 #include "compare/tree_compare.h"
 #include "render/classic_report.h"
-#include "level/level.h"
+#include "tree/classic_level.h"
 #include "render/classic_validation.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"

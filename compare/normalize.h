@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "level/level.h"
+#include "tree/vanilla_records.h"
 
 namespace varnek {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "level/level.h"
+#include "tree/vanilla_records.h"
 
 namespace varnek {
 

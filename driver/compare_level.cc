@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "compare/tree_compare.h"
-#include "level/level.h"
+#include "tree/classic_level.h"
 #include "render/classic_report.h"
 #include "render/classic_validation.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "driver/console_output.h"
-#include "level/level.h"
+#include "tree/classic_level.h"
 #include "wad/wad_stack.h"
 
 namespace varnek {

@@ -28,7 +28,7 @@
 
 #include "render/output.h"
 #include "fuzz/fuzz_input.h"
-#include "level/level.h"
+#include "tree/classic_level.h"
 #include "testing/gl_encoders.h"
 #include "testing/node_encoders.h"
 #include "testing/udmf_writer.h"

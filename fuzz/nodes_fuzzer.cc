@@ -19,7 +19,7 @@
 #include "render/output.h"
 #include "compare/tree_compare.h"
 #include "render/classic_report.h"
-#include "level/level.h"
+#include "tree/classic_level.h"
 #include "render/classic_validation.h"
 #include "testing/capture.h"
 #include "testing/reference_walk.h"
@@ -52,10 +52,11 @@ std::vector<Node> decodeNodes(const uint8_t* bytes, size_t count, bool fold) {
 // One line between two vertices, one sidedef in one sector, one seg and
 // kSubSectors subsectors; then the given nodes.
 void fillLevel(Level& level, std::vector<Node> nodes) {
-  auto setCount = [&](int slot, uint32_t count) {
-    level.slots[slot].found = true;
-    level.slots[slot].count = count;
-    level.slots[slot].byteSize = count * level.slots[slot].elementSize;
+  auto setCount = [&](LumpRole role, uint32_t count) {
+    LumpSlot& slot = level.slot(role);
+    slot.found = true;
+    slot.count = count;
+    slot.byteSize = count * slot.elementSize;
   };
   LineDef line;
   line.start = 0;
@@ -63,17 +64,17 @@ void fillLevel(Level& level, std::vector<Node> nodes) {
   line.sideDef[0] = 0;
   line.sideDef[1] = 0xFFFF;
   level.lineDefs = {line};
-  level.slots[kLineDefsSlot].elementSize = kLineDefSize[0];
-  setCount(kLineDefsSlot, 1);
+  level.slot(LumpRole::LineDefs).elementSize = kLineDefSize[0];
+  setCount(LumpRole::LineDefs, 1);
   level.sideDefs = {SideDef{0}};
-  setCount(kSideDefsSlot, 1);
-  setCount(kVertexesSlot, 2);
-  setCount(kSectorsSlot, 1);
+  setCount(LumpRole::SideDefs, 1);
+  setCount(LumpRole::Vertexes, 2);
+  setCount(LumpRole::Sectors, 1);
   level.segs = {Seg{0, 1, 0}};
-  setCount(kSegsSlot, 1);
+  setCount(LumpRole::Segs, 1);
   level.subSectors.assign(kSubSectors, SubSector{1, 0});
-  setCount(kSubSectorsSlot, kSubSectors);
-  setCount(kNodesSlot, static_cast<uint32_t>(nodes.size()));
+  setCount(LumpRole::SSectors, kSubSectors);
+  setCount(LumpRole::Nodes, static_cast<uint32_t>(nodes.size()));
   level.nodes = std::move(nodes);
 }
 

@@ -13,7 +13,7 @@
 
 #include "render/output.h"
 #include "compare/tree_compare.h"
-#include "level/level.h"
+#include "tree/vanilla_records.h"
 
 namespace varnek {
 

@@ -63,7 +63,7 @@ LevelFaultSink classicFaultSink(Output& output) {
 }
 
 bool classicValid(const Level& level, Output& output) {
-  return level.findFaults(classicFaultSink(output));
+  return findClassicFaults(level, classicFaultSink(output));
 }
 
 }  // namespace varnek

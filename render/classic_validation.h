@@ -1,11 +1,11 @@
-// varnek's texts for a level's load and validation (level/level.h), on
+// varnek's texts for a level's load and validation (tree/classic_validation.h), on
 // standard error: "Argh!!!" when the line layout could not be told, and one
 // line per fault, in the order they were found.
 #ifndef VARNEK_RENDER_CLASSIC_VALIDATION_H
 #define VARNEK_RENDER_CLASSIC_VALIDATION_H
 
 #include "render/output.h"
-#include "level/level.h"
+#include "tree/classic_validation.h"
 
 namespace varnek {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/output.h"
-#include "level/level.h"
+#include "tree/vanilla_records.h"
 
 namespace varnek::testing {
 

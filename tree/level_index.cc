@@ -33,11 +33,6 @@ struct NamedRole {
 
 constexpr NamedRole named(const char* name, LumpRole role) { return NamedRole{name, role, lumpNameKey(name)}; }
 
-// The roles of a binary level's lumps follow the marker in LevelLump's order.
-constexpr LumpRole roleOfLevelLump(LevelLump lump) { return static_cast<LumpRole>(static_cast<size_t>(lump) + 1); }
-static_assert(roleOfLevelLump(LevelLump::Things) == LumpRole::Things);
-static_assert(roleOfLevelLump(LevelLump::Behavior) == LumpRole::Behavior);
-
 constexpr auto kBinaryRoles = [] {
   std::array<NamedRole, std::size(kLevelLumpNames)> roles{};
   for (size_t k = 0; k < roles.size(); ++k) {

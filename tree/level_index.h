@@ -46,6 +46,7 @@
 #include "tree/tree.h"
 #include "tree/wad_set.h"
 #include "wad/name_table.h"
+#include "wad/names.h"
 #include "wad/wad_file.h"
 
 namespace varnek::tree {
@@ -74,6 +75,15 @@ enum class LumpRole : uint8_t {
   GlPvs,
 };
 inline constexpr size_t kLumpRoleCount = static_cast<size_t>(LumpRole::GlPvs) + 1;
+
+/// The roles of a binary level's lumps follow the marker in LevelLump's
+/// order (wad/names.h).
+constexpr LumpRole roleOfLevelLump(LevelLump lump) { return static_cast<LumpRole>(static_cast<size_t>(lump) + 1); }
+static_assert(roleOfLevelLump(LevelLump::Things) == LumpRole::Things);
+static_assert(roleOfLevelLump(LevelLump::Behavior) == LumpRole::Behavior);
+
+/// The lump of a binary level's role, Things to Behavior.
+constexpr LevelLump levelLumpOfRole(LumpRole role) { return static_cast<LevelLump>(static_cast<size_t>(role) - 1); }
 
 /// One lump of a level: the WAD that holds it and its directory entry, or
 /// none (both null).

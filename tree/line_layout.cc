@@ -7,33 +7,19 @@
 namespace varnek::tree {
 namespace {
 
-constexpr uint16_t kNoSideDef = 0xFFFF;
-
 // Whether every line of `facts.lineDefs` in the layout names existing
 // vertices and sidedefs, and every sidedef so named an existing sector.
-bool lineReferencesHold(const LineLayoutFacts& facts, bool hexen) {
+bool lineBytesReferencesHold(const LineLayoutFacts& facts, bool hexen) {
   const size_t recordSize = kLineDefSize[hexen];
-  const size_t count = facts.lineDefs.size() / recordSize;
-  std::vector<bool> referenced(facts.sideDefCount, false);
-  for (size_t k = 0; k < count; ++k) {
+  const auto lineAt = [&](size_t k, uint16_t* start, uint16_t* end, uint16_t* right, uint16_t* left) {
     ByteReader line(facts.lineDefs.subspan(k * recordSize, recordSize));
-    uint16_t start = 0, end = 0, right = 0, left = 0;
-    line.u16(&start);
-    line.u16(&end);
+    line.u16(start);
+    line.u16(end);
     line.skip(kLineDefRightSideAt[hexen] - 4);
-    line.u16(&right);
-    line.u16(&left);
-    if (start >= facts.vertexCount || end >= facts.vertexCount) return false;
-    for (uint16_t side : {left, right}) {
-      if (side == kNoSideDef) continue;
-      if (side >= facts.sideDefCount) return false;
-      referenced[side] = true;
-    }
-  }
-  for (uint32_t k = 0; k < facts.sideDefCount; ++k) {
-    if (referenced[k] && facts.sectorOfSide(facts.context, k) >= facts.sectorCount) return false;
-  }
-  return true;
+    line.u16(right);
+    line.u16(left);
+  };
+  return lineReferencesHold(facts.lineDefs.size() / recordSize, lineAt, facts);
 }
 
 uint32_t sectorInBytes(const void* context, uint32_t side) {
@@ -63,8 +49,8 @@ bool lineLayoutBySizes(bool behavior, uint64_t thingBytes, uint64_t lineDefBytes
 LineLayout decideLineLayout(const LineLayoutFacts& facts) {
   LineLayout layout;
   if (lineLayoutBySizes(facts.behavior, facts.thingBytes, facts.lineDefs.size(), &layout.hexen)) return layout;
-  const bool doomOk = lineReferencesHold(facts, false);
-  const bool hexenOk = lineReferencesHold(facts, true);
+  const bool doomOk = lineBytesReferencesHold(facts, false);
+  const bool hexenOk = lineBytesReferencesHold(facts, true);
   if (doomOk != hexenOk) {
     layout.hexen = hexenOk;
   } else {

@@ -10,24 +10,56 @@
 #ifndef VARNEK_TREE_LINE_LAYOUT_H
 #define VARNEK_TREE_LINE_LAYOUT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/byte_reader.h"
 #include "tree/level_index.h"
 
 namespace varnek::tree {
 
-/// What the rule looks at.  `sectorOfSide(context, k)` is the sector of
-/// sidedef k < sideDefCount.
-struct LineLayoutFacts {
-  bool behavior = false;
-  uint64_t thingBytes = 0;
-  ByteSpan lineDefs;  // the LINEDEFS lump as held
+/// What a level's lines may refer to.  `sectorOfSide(context, k)` is the
+/// sector of sidedef k < sideDefCount.
+struct LineReferenceCounts {
   uint32_t vertexCount = 0;
   uint32_t sideDefCount = 0;
   uint32_t sectorCount = 0;
   const void* context = nullptr;
   uint32_t (*sectorOfSide)(const void* context, uint32_t side) = nullptr;
+};
+
+/// The trial of a layout: whether each of `lineCount` lines, as
+/// `lineAt(k, &start, &end, &right, &left)` gives it, names existing
+/// vertices and sidedefs (0xFFFF: none), and every sidedef so named an
+/// existing sector.  The lines come as the caller holds them: bytes in one
+/// layout here, decoded records in varnek's level.
+template <class LineAt>
+bool lineReferencesHold(size_t lineCount, LineAt lineAt, const LineReferenceCounts& counts) {
+  constexpr uint16_t kNoSideDef = 0xFFFF;
+  std::vector<bool> referenced(counts.sideDefCount, false);
+  for (size_t k = 0; k < lineCount; ++k) {
+    uint16_t start = 0, end = 0, right = 0, left = 0;
+    lineAt(k, &start, &end, &right, &left);
+    if (start >= counts.vertexCount || end >= counts.vertexCount) return false;
+    for (uint16_t side : {left, right}) {
+      if (side == kNoSideDef) continue;
+      if (side >= counts.sideDefCount) return false;
+      referenced[side] = true;
+    }
+  }
+  for (uint32_t k = 0; k < counts.sideDefCount; ++k) {
+    if (referenced[k] && counts.sectorOfSide(counts.context, k) >= counts.sectorCount) return false;
+  }
+  return true;
+}
+
+/// What the rule looks at: the sizes, the lines as bytes, and what they may
+/// refer to.
+struct LineLayoutFacts : LineReferenceCounts {
+  bool behavior = false;
+  uint64_t thingBytes = 0;
+  ByteSpan lineDefs;  // the LINEDEFS lump as held
 };
 
 struct LineLayout {

@@ -28,6 +28,18 @@ inline constexpr uint32_t kLineDefRightSideAt[2] = {10, 12};
 /// in Hexen the one-byte special and its five arguments.
 inline constexpr uint32_t kLineDefLeftSideAt[2] = {12, 14};
 
+/// Where the fields that both commands read stand in their records: a
+/// seg's end vertex (behind its start), its linedef (behind the angle) and
+/// its side; a subsector's first seg (behind its seg count); a node's two
+/// bounding boxes (behind x, y, dx, dy) and its two children (behind the
+/// boxes), each 16 bits.
+inline constexpr uint32_t kSegEndAt = 2;
+inline constexpr uint32_t kSegLineDefAt = 6;
+inline constexpr uint32_t kSegSideAt = 8;
+inline constexpr uint32_t kSubSectorFirstAt = 2;
+inline constexpr uint32_t kNodeBoxesAt = 8;
+inline constexpr uint32_t kNodeChildAt = 24;
+
 /// Bit 15 of a NODES child reference marks a subsector; the low 15 bits
 /// number it.
 inline constexpr uint32_t kSubSectorBit = 0x8000;

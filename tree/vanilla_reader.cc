@@ -76,10 +76,10 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
     const uint8_t* p = segBytes.data() + i * kSegSize;
     TreeSeg& seg = tree->segs[i];
     seg.v1 = readU16(p);
-    seg.v2 = readU16(p + 2);
+    seg.v2 = readU16(p + kSegEndAt);
     // p + 4 is the angle and p + 10 the offset along the line: neither shapes the tree.
-    seg.lineDef = readU16(p + 6);
-    const uint16_t side = readU16(p + 8);
+    seg.lineDef = readU16(p + kSegLineDefAt);
+    const uint16_t side = readU16(p + kSegSideAt);
     seg.side = static_cast<uint8_t>(side > 0xFF ? 0xFF : side);
     seg.partner = kNoPartner;
   }
@@ -87,7 +87,7 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
   tree->subsectors.resize(subsectorCount);
   for (size_t i = 0; i < subsectorCount; ++i) {
     const uint8_t* p = subsectorBytes.data() + i * kSubSectorSize;
-    tree->subsectors[i] = TreeSubsector{readU16(p + 2), readU16(p)};
+    tree->subsectors[i] = TreeSubsector{readU16(p + kSubSectorFirstAt), readU16(p)};
   }
 
   tree->nodes.resize(nodeCount);
@@ -96,9 +96,9 @@ ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findin
     const uint8_t* p = nodeBytes.data() + i * kNodeSize;
     TreeNode& node = tree->nodes[i];
     decodePartition(p, &node);
-    decodeNodeBoxes(p + 8, &tree->boxes[i]);
-    node.child[0] = childOf(readU16(p + 24));
-    node.child[1] = childOf(readU16(p + 26));
+    decodeNodeBoxes(p + kNodeBoxesAt, &tree->boxes[i]);
+    node.child[0] = childOf(readU16(p + kNodeChildAt));
+    node.child[1] = childOf(readU16(p + kNodeChildAt + 2));
   }
 
   tree->vertices = level.ownVertices;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "level/level.h"
+#include "tree/classic_level.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 #include "tests/corpus/corpus_files.h"

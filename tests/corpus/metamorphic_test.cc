@@ -445,7 +445,7 @@ TEST_P(HexenLayout, ComparesAsTheOriginal) {
                   a.sideDef[1] == b.sideDef[1])
           << "line " << i;
     }
-    EXPECT_EQ(hexenLevel.slot(kThingsSlot).count, doomLevel.slot(kThingsSlot).count);
+    EXPECT_EQ(hexenLevel.slot(LumpRole::Things).count, doomLevel.slot(LumpRole::Things).count);
 
     // Each comparison with the original on either side, and again with the
     // Hexen copy in its place.

@@ -1,13 +1,14 @@
-// The records of a level's lumps, and their decoding in bulk from the
-// lumps' bytes.
+// The records of the binary level lumps as varnek reads them, 16-bit fields
+// as stored (tree/vanilla_layout.h has their sizes), and their decoding in
+// bulk from the lumps' bytes.
 //
 // Each decoder takes the bytes of one lump (or of a run of whole records of
 // it) and decodes every whole record they hold into `out`, which must have
 // room for bytes.size() / record size records; a part record at the end
 // counts for nothing.  The records are decoded by index, none is read
 // outside `bytes`, and nothing is allocated.
-#ifndef VARNEK_LEVEL_RECORDS_H
-#define VARNEK_LEVEL_RECORDS_H
+#ifndef VARNEK_TREE_VANILLA_RECORDS_H
+#define VARNEK_TREE_VANILLA_RECORDS_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "level/records.h"
+#include "tree/vanilla_records.h"
 
 #include <bit>
 #include <cstddef>
@@ -13,9 +13,9 @@ namespace {
 // The structures of the records stored whole are their lumps' records byte
 // for byte on a little-endian machine: NODES and SSECTORS are read straight
 // into their records, with no copy and no pass over them.
-static_assert(sizeof(Node) == kNodeSize && offsetof(Node, dx) == 4 && offsetof(Node, bbox) == 8 &&
-              offsetof(Node, child) == 24);
-static_assert(sizeof(SubSector) == kSubSectorSize && offsetof(SubSector, first) == 2);
+static_assert(sizeof(Node) == kNodeSize && offsetof(Node, dx) == 4 &&
+              offsetof(Node, bbox) == kNodeBoxesAt && offsetof(Node, child) == kNodeChildAt);
+static_assert(sizeof(SubSector) == kSubSectorSize && offsetof(SubSector, first) == kSubSectorFirstAt);
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // The records of `bytes` as one bounded run: `count` whole records.
@@ -60,9 +60,9 @@ Node decodeNode(const uint8_t* record) {
   node.y = readI16(record + 2);
   node.dx = readI16(record + 4);
   node.dy = readI16(record + 6);
-  std::memcpy(node.bbox, record + 8, 16);
-  node.child[0] = readU16(record + 24);
-  node.child[1] = readU16(record + 26);
+  std::memcpy(node.bbox, record + kNodeBoxesAt, 16);
+  node.child[0] = readU16(record + kNodeChildAt);
+  node.child[1] = readU16(record + kNodeChildAt + 2);
   return node;
 }
 
@@ -108,7 +108,7 @@ void decodeLineDefRecords(ByteSpan bytes, bool hexen, LineDef* out) {
 void decodeSideDefRecords(ByteSpan bytes, SideDef* out) {
   size_t count;
   const uint8_t* r = wholeRecords(bytes, kSideDefSize, &count).data();
-  for (size_t i = 0; i < count; ++i) out[i].sector = readU16(r + i * kSideDefSize + 28);
+  for (size_t i = 0; i < count; ++i) out[i].sector = readU16(r + i * kSideDefSize + kSideDefSectorAt);
 }
 
 void decodeSegRecords(ByteSpan bytes, Seg* out) {
@@ -116,8 +116,8 @@ void decodeSegRecords(ByteSpan bytes, Seg* out) {
   const uint8_t* r = wholeRecords(bytes, kSegSize, &count).data();
   for (size_t i = 0; i < count; ++i, r += kSegSize) {
     out[i].start = readU16(r);
-    out[i].end = readU16(r + 2);
-    out[i].lineDef = readU16(r + 6);
+    out[i].end = readU16(r + kSegEndAt);
+    out[i].lineDef = readU16(r + kSegLineDefAt);
   }
 }
 
@@ -150,7 +150,7 @@ void subSectorsFromBytes(SubSector* records, size_t count) {
     uint8_t bytes[kSubSectorSize];
     std::memcpy(bytes, &records[i], kSubSectorSize);
     records[i].num = readU16(bytes);
-    records[i].first = readU16(bytes + 2);
+    records[i].first = readU16(bytes + kSubSectorFirstAt);
   }
 }
 

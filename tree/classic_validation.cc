@@ -1,7 +1,5 @@
-// The cross-reference checks that a level must pass before its node tree is
-// walked: afterwards every index the walk follows lies inside its array.
-// Only ranges are checked; whether the nodes form a tree is the walk's
-// business.
+#include "tree/classic_validation.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -10,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "level/level.h"
 
 namespace varnek {
 
@@ -297,17 +294,17 @@ bool nodesPass(const std::vector<Node>& nodes, const Counts& n) {
   return restPass(blocks * kRecords, nodes, [&](const Node& node) { return nodeBad(node, n); });
 }
 
-// True when the checks of findFaults find nothing, told without a message and
+// True when the checks of findClassicFaults find nothing, told without a message and
 // without a branch per record: a valid level, the usual case, is done with
-// this one pass.  Stricter than findFaults in one point, so it can answer
-// false for a valid level, and findFaults then decides: it wants every
+// this one pass.  Stricter than findClassicFaults in one point, so it can answer
+// false for a valid level, and findClassicFaults then decides: it wants every
 // sidedef's sector in range, not only those of sidedefs that lines refer
 // to.
 bool passesEveryCheck(const Level& level) {
-  const Counts n{level.slots[kVertexesSlot].count, level.slots[kSideDefsSlot].count,
-                 level.slots[kSectorsSlot].count,  level.slots[kLineDefsSlot].count,
-                 level.slots[kSegsSlot].count,     level.slots[kSubSectorsSlot].count,
-                 level.slots[kNodesSlot].count};
+  const Counts n{level.slot(LumpRole::Vertexes).count, level.slot(LumpRole::SideDefs).count,
+                 level.slot(LumpRole::Sectors).count,  level.slot(LumpRole::LineDefs).count,
+                 level.slot(LumpRole::Segs).count,     level.slot(LumpRole::SSectors).count,
+                 level.slot(LumpRole::Nodes).count};
   if (n.nodes < 2) return false;
   return linesPass(level.lineDefs, n) && sideDefsPass(level.sideDefs, n) &&
          segsPass(level.segs, n) && subSectorsPass(level.subSectors, n) &&
@@ -316,8 +313,14 @@ bool passesEveryCheck(const Level& level) {
 
 }  // namespace
 
-bool Level::findFaults(LevelFaultSink sink) const {
-  if (passesEveryCheck(*this)) return true;
+bool findClassicFaults(const Level& level, LevelFaultSink sink) {
+  if (passesEveryCheck(level)) return true;
+  const auto slot = [&](LumpRole role) -> const LumpSlot& { return level.slot(role); };
+  const std::vector<LineDef>& lineDefs = level.lineDefs;
+  const std::vector<SideDef>& sideDefs = level.sideDefs;
+  const std::vector<Seg>& segs = level.segs;
+  const std::vector<SubSector>& subSectors = level.subSectors;
+  const std::vector<Node>& nodes = level.nodes;
   // Something is wrong, or a sidedef that no line uses faces no sector:
   // the checks again, one by one, with their findings.
   bool valid = true;
@@ -325,23 +328,23 @@ bool Level::findFaults(LevelFaultSink sink) const {
     sink.take(sink.context, LevelFault{kind, static_cast<uint8_t>(part), index, value, count});
     valid = false;
   };
-  const int vertexCount = asInt(slots[kVertexesSlot].count);
-  const int sideDefCount = asInt(slots[kSideDefsSlot].count);
-  const int sectorCount = asInt(slots[kSectorsSlot].count);
-  const int lineDefCount = asInt(slots[kLineDefsSlot].count);
-  const int segCount = asInt(slots[kSegsSlot].count);
-  const int subSectorCount = asInt(slots[kSubSectorsSlot].count);
-  const int nodeCount = asInt(slots[kNodesSlot].count);
-  const uint32_t sideDefTotal = slots[kSideDefsSlot].count;
+  const int vertexCount = asInt(slot(LumpRole::Vertexes).count);
+  const int sideDefCount = asInt(slot(LumpRole::SideDefs).count);
+  const int sectorCount = asInt(slot(LumpRole::Sectors).count);
+  const int lineDefCount = asInt(slot(LumpRole::LineDefs).count);
+  const int segCount = asInt(slot(LumpRole::Segs).count);
+  const int subSectorCount = asInt(slot(LumpRole::SSectors).count);
+  const int nodeCount = asInt(slot(LumpRole::Nodes).count);
+  const uint32_t sideDefTotal = slot(LumpRole::SideDefs).count;
 
   std::vector<bool> referenced(sideDefTotal, false);
   for (size_t i = 0; i < lineDefs.size(); ++i) {
     const LineDef& line = lineDefs[i];
     const int index = static_cast<int>(i);
-    if (line.start >= slots[kVertexesSlot].count) {
+    if (line.start >= slot(LumpRole::Vertexes).count) {
       fault(LevelFaultKind::LineVertex, index, 0, int{line.start}, vertexCount);
     }
-    if (line.end >= slots[kVertexesSlot].count) {
+    if (line.end >= slot(LumpRole::Vertexes).count) {
       fault(LevelFaultKind::LineVertex, index, 1, int{line.end}, vertexCount);
     }
     for (int side : {1, 0}) {
@@ -356,7 +359,7 @@ bool Level::findFaults(LevelFaultSink sink) const {
   }
 
   for (size_t i = 0; i < sideDefs.size(); ++i) {
-    if (referenced[i] && sideDefs[i].sector >= slots[kSectorsSlot].count) {
+    if (referenced[i] && sideDefs[i].sector >= slot(LumpRole::Sectors).count) {
       fault(LevelFaultKind::SideDefSector, static_cast<int>(i), 0, int{sideDefs[i].sector},
             sectorCount);
     }
@@ -365,13 +368,13 @@ bool Level::findFaults(LevelFaultSink sink) const {
   for (size_t i = 0; i < segs.size(); ++i) {
     const Seg& seg = segs[i];
     const int index = static_cast<int>(i);
-    if (seg.start >= slots[kVertexesSlot].count) {
+    if (seg.start >= slot(LumpRole::Vertexes).count) {
       fault(LevelFaultKind::SegVertex, index, 0, int{seg.start}, vertexCount);
     }
-    if (seg.end >= slots[kVertexesSlot].count) {
+    if (seg.end >= slot(LumpRole::Vertexes).count) {
       fault(LevelFaultKind::SegVertex, index, 1, int{seg.end}, vertexCount);
     }
-    if (seg.lineDef >= slots[kLineDefsSlot].count) {
+    if (seg.lineDef >= slot(LumpRole::LineDefs).count) {
       fault(LevelFaultKind::SegLineDef, index, 0, int{seg.lineDef}, lineDefCount);
     }
     if (seg.start == seg.end) fault(LevelFaultKind::SegZeroLength, index, 0, 0, 0);
@@ -380,15 +383,15 @@ bool Level::findFaults(LevelFaultSink sink) const {
   for (size_t i = 0; i < subSectors.size(); ++i) {
     const SubSector& subSector = subSectors[i];
     const int index = static_cast<int>(i);
-    if (subSector.first >= slots[kSegsSlot].count) {
+    if (subSector.first >= slot(LumpRole::Segs).count) {
       fault(LevelFaultKind::SubSectorFirst, index, 0, int{subSector.first}, segCount);
     }
-    if (uint32_t{subSector.first} + subSector.num > slots[kSegsSlot].count) {
+    if (uint32_t{subSector.first} + subSector.num > slot(LumpRole::Segs).count) {
       fault(LevelFaultKind::SubSectorNum, index, 0, int{subSector.num}, segCount);
     }
   }
 
-  if (slots[kNodesSlot].count < 2) fault(LevelFaultKind::NodesStructure, 0, 0, 0, nodeCount);
+  if (slot(LumpRole::Nodes).count < 2) fault(LevelFaultKind::NodesStructure, 0, 0, 0, nodeCount);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& node = nodes[i];
     const int index = static_cast<int>(i);
@@ -397,11 +400,11 @@ bool Level::findFaults(LevelFaultSink sink) const {
       const uint32_t child = node.child[k];
       if (child & kSubSectorBit) {
         const uint32_t subSector = child & kSubSectorNumberMask;
-        if (subSector >= slots[kSubSectorsSlot].count) {
+        if (subSector >= slot(LumpRole::SSectors).count) {
           fault(LevelFaultKind::NodeSubSectorChild, index, k, static_cast<int>(subSector),
                 subSectorCount);
         }
-      } else if (child >= slots[kNodesSlot].count) {
+      } else if (child >= slot(LumpRole::Nodes).count) {
         fault(LevelFaultKind::NodeChild, index, k, static_cast<int>(child), nodeCount);
       }
     }

@@ -1,3 +1,5 @@
+#include "render/classic_validation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,8 +7,7 @@
 #include <random>
 #include <string>
 
-#include "level/level.h"
-#include "render/classic_validation.h"
+#include "tree/classic_level.h"
 #include "testing/capture.h"
 
 namespace varnek {
@@ -21,31 +22,31 @@ struct Fixture {
   Level level{nullptr, "MAP01"};
 
   Fixture() {
-    level.slots[kVertexesSlot].count = 3;
+    level.slot(LumpRole::Vertexes).count = 3;
     level.sideDefs.assign(10, SideDef{1});
-    level.slots[kSideDefsSlot].count = 10;
-    level.slots[kSectorsSlot].count = 2;
+    level.slot(LumpRole::SideDefs).count = 10;
+    level.slot(LumpRole::Sectors).count = 2;
     LineDef line;
     line.start = 0;
     line.end = 1;
     line.sideDef[0] = 0;
     line.sideDef[1] = 0xFFFF;
     level.lineDefs.assign(2, line);
-    level.slots[kLineDefsSlot].count = 2;
+    level.slot(LumpRole::LineDefs).count = 2;
     level.segs.assign(4, Seg{0, 1, 0});
-    level.slots[kSegsSlot].count = 4;
+    level.slot(LumpRole::Segs).count = 4;
     level.subSectors.assign(5, SubSector{1, 0});
-    level.slots[kSubSectorsSlot].count = 5;
+    level.slot(LumpRole::SSectors).count = 5;
     Node node;
     node.dx = 1;
     node.child[0] = 0x8000;
     node.child[1] = 0x8001;
     level.nodes.assign(7, node);
-    level.slots[kNodesSlot].count = 7;
+    level.slot(LumpRole::Nodes).count = 7;
   }
   void setNodeCount(uint32_t count) {
     level.nodes.resize(count);
-    level.slots[kNodesSlot].count = count;
+    level.slot(LumpRole::Nodes).count = count;
   }
 };
 
@@ -175,9 +176,9 @@ struct WideLevel {
 
   explicit WideLevel(uint32_t size) {
     const uint16_t last = static_cast<uint16_t>(size - 1);
-    for (int slot : {kVertexesSlot, kSideDefsSlot, kSectorsSlot, kLineDefsSlot, kSegsSlot,
-                     kSubSectorsSlot, kNodesSlot}) {
-      level.slots[slot].count = size;
+    for (LumpRole role : {LumpRole::Vertexes, LumpRole::SideDefs, LumpRole::Sectors, LumpRole::LineDefs, LumpRole::Segs,
+                     LumpRole::SSectors, LumpRole::Nodes}) {
+      level.slot(role).count = size;
     }
     level.lineDefs.resize(size);
     level.sideDefs.resize(size);
@@ -300,28 +301,28 @@ TEST(Validation, EachFaultAtEveryIndex) {
 // The checks one by one, written plainly, against isValid on random levels
 // whose references lie around their bounds, counts near 16 bits included.
 bool plainlyValid(const Level& level) {
-  const auto count = [&](int slot) { return uint64_t{level.slots[slot].count}; };
-  bool valid = count(kNodesSlot) >= 2;
+  const auto count = [&](LumpRole role) { return uint64_t{level.slot(role).count}; };
+  bool valid = count(LumpRole::Nodes) >= 2;
   for (const LineDef& line : level.lineDefs) {
-    valid &= line.start < count(kVertexesSlot) && line.end < count(kVertexesSlot);
+    valid &= line.start < count(LumpRole::Vertexes) && line.end < count(LumpRole::Vertexes);
     for (uint16_t side : line.sideDef) {
       if (side == 0xFFFF) continue;
-      valid &= side < count(kSideDefsSlot);
-      if (side < level.sideDefs.size()) valid &= level.sideDefs[side].sector < count(kSectorsSlot);
+      valid &= side < count(LumpRole::SideDefs);
+      if (side < level.sideDefs.size()) valid &= level.sideDefs[side].sector < count(LumpRole::Sectors);
     }
   }
   for (const Seg& seg : level.segs) {
-    valid &= seg.start < count(kVertexesSlot) && seg.end < count(kVertexesSlot) &&
-             seg.lineDef < count(kLineDefsSlot) && seg.start != seg.end;
+    valid &= seg.start < count(LumpRole::Vertexes) && seg.end < count(LumpRole::Vertexes) &&
+             seg.lineDef < count(LumpRole::LineDefs) && seg.start != seg.end;
   }
   for (const SubSector& sub : level.subSectors) {
-    valid &= sub.first < count(kSegsSlot) && uint64_t{sub.first} + sub.num <= count(kSegsSlot);
+    valid &= sub.first < count(LumpRole::Segs) && uint64_t{sub.first} + sub.num <= count(LumpRole::Segs);
   }
   for (const Node& node : level.nodes) {
     valid &= node.dx != 0 || node.dy != 0;
     for (uint16_t child : node.child) {
-      valid &= (child & kSubSectorBit) ? (child & 0x7FFFu) < count(kSubSectorsSlot)
-                                       : child < count(kNodesSlot);
+      valid &= (child & kSubSectorBit) ? (child & 0x7FFFu) < count(LumpRole::SSectors)
+                                       : child < count(LumpRole::Nodes);
     }
   }
   return valid;
@@ -340,9 +341,9 @@ TEST(Validation, AgreesWithThePlainChecksOnRandomLevels) {
       if (random() % 8 == 0) return bigCounts[random() % std::size(bigCounts)];
       return size + random() % 3 - 1;
     };
-    for (int slot : {kVertexesSlot, kSideDefsSlot, kSectorsSlot, kLineDefsSlot, kSegsSlot,
-                     kSubSectorsSlot, kNodesSlot}) {
-      level.slots[slot].count = someCount();
+    for (LumpRole role : {LumpRole::Vertexes, LumpRole::SideDefs, LumpRole::Sectors, LumpRole::LineDefs, LumpRole::Segs,
+                     LumpRole::SSectors, LumpRole::Nodes}) {
+      level.slot(role).count = someCount();
     }
     const bool rare = random() % 4 != 0;  // mostly valid values: one fault or none
     auto value = [&](uint32_t limit) -> uint16_t {
@@ -353,20 +354,20 @@ TEST(Validation, AgreesWithThePlainChecksOnRandomLevels) {
       if (pick == 3) return static_cast<uint16_t>(limit + 1);
       return static_cast<uint16_t>(limit == 0 ? 0 : random() % std::min<uint32_t>(limit, 0x10000));
     };
-    const uint32_t vertices = level.slots[kVertexesSlot].count;
+    const uint32_t vertices = level.slot(LumpRole::Vertexes).count;
     level.lineDefs.resize(size);
     for (LineDef& line : level.lineDefs) {
       line.start = value(vertices);
       line.end = value(vertices);
-      line.sideDef[0] = value(level.slots[kSideDefsSlot].count);
-      line.sideDef[1] = random() % 2 ? 0xFFFF : value(level.slots[kSideDefsSlot].count);
+      line.sideDef[0] = value(level.slot(LumpRole::SideDefs).count);
+      line.sideDef[1] = random() % 2 ? 0xFFFF : value(level.slot(LumpRole::SideDefs).count);
     }
     // As in a loaded level, one sidedef per count (isValid marks them by it);
     // past the first 80 of a large count, all alike.
-    level.sideDefs.resize(level.slots[kSideDefsSlot].count);
+    level.sideDefs.resize(level.slot(LumpRole::SideDefs).count);
     for (size_t i = 0; i < level.sideDefs.size(); ++i) {
       level.sideDefs[i].sector =
-          i < 80 ? value(level.slots[kSectorsSlot].count) : level.sideDefs[0].sector;
+          i < 80 ? value(level.slot(LumpRole::Sectors).count) : level.sideDefs[0].sector;
     }
     level.segs.resize(size);
     for (Seg& seg : level.segs) {
@@ -375,10 +376,10 @@ TEST(Validation, AgreesWithThePlainChecksOnRandomLevels) {
       seg.end = random() % (rare ? 3000 : 4) == 0 || span < 2
                     ? seg.start
                     : static_cast<uint16_t>((seg.start + 1 + random() % (span - 1)) % span);
-      seg.lineDef = value(level.slots[kLineDefsSlot].count);
+      seg.lineDef = value(level.slot(LumpRole::LineDefs).count);
     }
     level.subSectors.resize(size);
-    const uint32_t segs = level.slots[kSegsSlot].count;
+    const uint32_t segs = level.slot(LumpRole::Segs).count;
     for (SubSector& sub : level.subSectors) {
       sub.first = value(segs);
       const uint32_t room = segs > sub.first ? segs - sub.first : 0;
@@ -392,8 +393,8 @@ TEST(Validation, AgreesWithThePlainChecksOnRandomLevels) {
       node.dy =
           static_cast<int16_t>(node.dx == 0 ? random() % (rare ? 3000 : 4) != 0 : random() % 3);
       for (uint16_t& child : node.child) {
-        child = random() % 2 ? value(level.slots[kNodesSlot].count) & 0x7FFF
-                             : kSubSectorBit | (value(level.slots[kSubSectorsSlot].count) & 0x7FFF);
+        child = random() % 2 ? value(level.slot(LumpRole::Nodes).count) & 0x7FFF
+                             : kSubSectorBit | (value(level.slot(LumpRole::SSectors).count) & 0x7FFF);
       }
     }
     const bool expected = plainlyValid(level);

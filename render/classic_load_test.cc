@@ -1,14 +1,19 @@
-#include "level/level.h"
+// varnek's loading of a level (tree/classic_level.h) as its texts tell it:
+// the layout guessed ("Argh!!!"), the slots and records, and validity.
+#include "render/classic_validation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "render/classic_validation.h"
 #include "testing/capture.h"
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
+#include "tree/classic_level.h"
 
 namespace varnek {
 namespace {
@@ -69,10 +74,10 @@ TEST(Level, LoadsTheFirstMarkerAndCountsWholeRecords) {
   for (int i = 0; i < 8; ++i) builder.lump("FILLER");
   builder.lump("MAP01").lump("NODES", Bytes(28 * 5, 0));
   auto loaded = load(builder, "map01");
-  EXPECT_EQ(loaded->level->slot(kNodesSlot).count, 2u);
-  EXPECT_EQ(loaded->level->slot(kNodesSlot).byteSize, 60u);
+  EXPECT_EQ(loaded->level->slot(LumpRole::Nodes).count, 2u);
+  EXPECT_EQ(loaded->level->slot(LumpRole::Nodes).byteSize, 60u);
   EXPECT_EQ(loaded->level->nodes.size(), 2u);
-  EXPECT_EQ(loaded->level->slot(kThingsSlot).count, 10u);
+  EXPECT_EQ(loaded->level->slot(LumpRole::Things).count, 10u);
 }
 
 TEST(Level, BehaviorDecidesWhenItIsInRange) {
@@ -80,7 +85,7 @@ TEST(Level, BehaviorDecidesWhenItIsInRange) {
   near.lump("MAP01").lump("THINGS", Bytes(100, 0)).lump("BEHAVIOR");
   auto hexen = load(near);
   EXPECT_TRUE(hexen->level->hexenFormat);
-  EXPECT_EQ(hexen->level->slot(kThingsSlot).count, 5u);
+  EXPECT_EQ(hexen->level->slot(LumpRole::Things).count, 5u);
 
   WadBuilder far;
   far.lump("MAP01").lump("THINGS", Bytes(100, 0));
@@ -88,7 +93,7 @@ TEST(Level, BehaviorDecidesWhenItIsInRange) {
   far.lump("BEHAVIOR");  // twelve entries after the marker
   auto doom = load(far);
   EXPECT_FALSE(doom->level->hexenFormat);
-  EXPECT_FALSE(doom->level->slot(kBehaviorSlot).found);
+  EXPECT_FALSE(doom->level->slot(LumpRole::Behavior).found);
 }
 
 TEST(Level, FormatFromSizesOrTrial) {
@@ -125,7 +130,7 @@ TEST(Level, FormatFromSizesOrTrial) {
     auto loaded = load(builder);
     EXPECT_EQ(loaded->level->hexenFormat, c.hexen) << c.what;
     EXPECT_EQ(loaded->captured.err, c.argh ? "Argh!!!\n" : "") << c.what;
-    EXPECT_EQ(loaded->level->slot(kLineDefsSlot).elementSize, c.hexen ? 16u : 14u) << c.what;
+    EXPECT_EQ(loaded->level->slot(LumpRole::LineDefs).elementSize, c.hexen ? 16u : 14u) << c.what;
     EXPECT_EQ(loaded->level->lineDefs.size(), c.lines.size() / (c.hexen ? 16 : 14)) << c.what;
   }
 }
@@ -138,15 +143,15 @@ TEST(Level, RangeIsSizedFromTheWholeDirectory) {
   cut.lump("MAP01").lump("THINGS", Bytes(10, 0)).lump("NODES", Bytes(56, 0));
   for (int i = 0; i < 6; ++i) cut.lump("FILLER");
   auto nothing = load(cut);
-  EXPECT_FALSE(nothing->level->slot(kMarkerSlot).found);
-  EXPECT_EQ(nothing->level->slot(kNodesSlot).count, 0u);
+  EXPECT_FALSE(nothing->level->slot(LumpRole::Marker).found);
+  EXPECT_EQ(nothing->level->slot(LumpRole::Nodes).count, 0u);
   EXPECT_EQ(nothing->captured.err, "Argh!!!\n");
 
   // Exactly ten entries after the marker: the range ends one past the end.
   WadBuilder exact;
   exact.lump("FILLER").lump("MAP01").lump("NODES", Bytes(56, 0));
   for (int i = 0; i < 9; ++i) exact.lump("FILLER");
-  EXPECT_EQ(load(exact)->level->slot(kNodesSlot).count, 2u);
+  EXPECT_EQ(load(exact)->level->slot(LumpRole::Nodes).count, 2u);
 
   // At most eleven entries: the range spans lumpCount - 1 entries after the
   // marker, so lumps are found only when it is the first or second entry.
@@ -157,8 +162,8 @@ TEST(Level, RangeIsSizedFromTheWholeDirectory) {
     for (int i = 0; i < 5; ++i) small.lump("FILLER");
     small.lump("NODES", Bytes(56, 0));
     auto loaded = load(small);
-    EXPECT_EQ(loaded->level->slot(kThingsSlot).found, before == 1) << before;
-    EXPECT_EQ(loaded->level->slot(kNodesSlot).count, before == 1 ? 2u : 0u) << before;
+    EXPECT_EQ(loaded->level->slot(LumpRole::Things).found, before == 1) << before;
+    EXPECT_EQ(loaded->level->slot(LumpRole::Nodes).count, before == 1 ? 2u : 0u) << before;
   }
 }
 
@@ -168,7 +173,7 @@ TEST(Level, CountsComeFromTheBytesTheFileHolds) {
   hostile.lump("MAP01").rawEntry("NODES", 12 + 0, 0xFFFFFFFF);
   auto loaded = load(hostile);
   const uint32_t fileSize = 12 + 2 * 16;
-  EXPECT_EQ(loaded->level->slot(kNodesSlot).byteSize, fileSize - 12);
+  EXPECT_EQ(loaded->level->slot(LumpRole::Nodes).byteSize, fileSize - 12);
   EXPECT_EQ(loaded->level->nodes.size(), (fileSize - 12) / 28);
 }
 
@@ -233,33 +238,24 @@ TEST(Level, FromLumpsAsFromTheFile) {
   auto fromFile = load(builder);
 
   LevelLumps lumps;
-  const Bytes* bytes[kSlotCount] = {};
   const Bytes marker;
-  bytes[kMarkerSlot] = &marker;
-  bytes[kThingsSlot] = &source.things;
-  bytes[kLineDefsSlot] = &source.lineDefs;
-  bytes[kSideDefsSlot] = &source.sideDefs;
-  bytes[kVertexesSlot] = &source.vertexes;
-  bytes[kSectorsSlot] = &source.sectors;
-  bytes[kSegsSlot] = &source.segs;
-  bytes[kSubSectorsSlot] = &source.subSectors;
-  bytes[kNodesSlot] = &source.nodes;
-  bytes[kRejectSlot] = &source.reject;
-  bytes[kBlockMapSlot] = &source.blockMap;
-  for (int i = 0; i < kSlotCount; ++i) {
-    if (bytes[i] == nullptr) continue;
-    lumps.found[i] = true;
-    lumps.bytes[i] = ByteSpan(bytes[i]->data(), bytes[i]->size());
-  }
+  const std::pair<LumpRole, const Bytes*> held[] = {
+      {LumpRole::Marker, &marker},          {LumpRole::Things, &source.things},
+      {LumpRole::LineDefs, &source.lineDefs}, {LumpRole::SideDefs, &source.sideDefs},
+      {LumpRole::Vertexes, &source.vertexes}, {LumpRole::Sectors, &source.sectors},
+      {LumpRole::Segs, &source.segs},         {LumpRole::SSectors, &source.subSectors},
+      {LumpRole::Nodes, &source.nodes},       {LumpRole::Reject, &source.reject},
+      {LumpRole::BlockMap, &source.blockMap}};
+  for (const auto& [role, bytes] : held) lumps.set(role, ByteSpan(bytes->data(), bytes->size()));
   CapturedOutput captured;
   Level level(lumps, "map01");
   const Level& file = *fromFile->level;
-  for (int i = 0; i < kSlotCount; ++i) {
-    EXPECT_EQ(level.slot(i).found, file.slot(i).found) << i;
-    EXPECT_EQ(level.slot(i).byteSize, file.slot(i).byteSize) << i;
-    EXPECT_EQ(level.slot(i).count, file.slot(i).count) << i;
+  for (size_t i = 0; i < kClassicRoleCount; ++i) {
+    EXPECT_EQ(level.slots[i].found, file.slots[i].found) << i;
+    EXPECT_EQ(level.slots[i].byteSize, file.slots[i].byteSize) << i;
+    EXPECT_EQ(level.slots[i].count, file.slots[i].count) << i;
   }
-  EXPECT_EQ(level.slot(kNodesSlot).count, 2u);
+  EXPECT_EQ(level.slot(LumpRole::Nodes).count, 2u);
   EXPECT_TRUE(sameRecords(level.lineDefs, file.lineDefs));
   EXPECT_TRUE(sameRecords(level.sideDefs, file.sideDefs));
   EXPECT_TRUE(sameRecords(level.segs, file.segs));
@@ -321,8 +317,8 @@ TEST(ConvertLineDefs, ReadsEachLayout) {
 
   level.convertLineDefs(false);
   ASSERT_EQ(level.lineDefs.size(), 2u);
-  EXPECT_EQ(level.slot(kLineDefsSlot).count, 2u);
-  EXPECT_EQ(level.slot(kLineDefsSlot).elementSize, 14u);
+  EXPECT_EQ(level.slot(LumpRole::LineDefs).count, 2u);
+  EXPECT_EQ(level.slot(LumpRole::LineDefs).elementSize, 14u);
   EXPECT_EQ(level.lineDefs[0].type, 80 | (1 << 8));
   EXPECT_EQ(level.lineDefs[0].tag, 2 | (3 << 8));
   EXPECT_EQ(level.lineDefs[0].sideDef[0], 4 | (5 << 8));

@@ -1,6 +1,7 @@
-#include "level/level.h"
+#include "tree/classic_level.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "wad/names.h"
@@ -9,33 +10,35 @@ namespace varnek {
 
 namespace {
 
-// The lump names in slot order; slot 0 is looked up by the level's own name.
-constexpr const char* kSlotLumpNames[kSlotCount] = {
-    nullptr,
-    levelLumpName(LevelLump::Things),
-    levelLumpName(LevelLump::LineDefs),
-    levelLumpName(LevelLump::SideDefs),
-    levelLumpName(LevelLump::Vertexes),
-    levelLumpName(LevelLump::Sectors),
-    levelLumpName(LevelLump::Segs),
-    levelLumpName(LevelLump::SSectors),
-    levelLumpName(LevelLump::Nodes),
-    levelLumpName(LevelLump::Reject),
-    levelLumpName(LevelLump::BlockMap),
-    levelLumpName(LevelLump::Behavior)};
+constexpr size_t at(LumpRole role) { return static_cast<size_t>(role); }
 
-constexpr uint32_t kSlotElementSizes[kSlotCount] = {
-    1, 1, 1, kSideDefSize, kVertexSize, kSectorSize, kSegSize, kSubSectorSize, kNodeSize, 1, 1, 1};
+// The bytes of one record of each role's lump; THINGS and LINEDEFS are set
+// once the layout is known.
+constexpr auto kElementSizes = [] {
+  std::array<uint32_t, kClassicRoleCount> sizes{};
+  sizes.fill(1);
+  sizes[at(LumpRole::SideDefs)] = kSideDefSize;
+  sizes[at(LumpRole::Vertexes)] = kVertexSize;
+  sizes[at(LumpRole::Sectors)] = kSectorSize;
+  sizes[at(LumpRole::Segs)] = kSegSize;
+  sizes[at(LumpRole::SSectors)] = kSubSectorSize;
+  sizes[at(LumpRole::Nodes)] = kNodeSize;
+  return sizes;
+}();
 
 // The lumps whose records are read; of the others only the size and the
 // presence count, so their bytes are never read.
-bool recordsAreRead(int slot) {
-  return slot == kLineDefsSlot || slot == kSideDefsSlot || slot == kSegsSlot ||
-         slot == kSubSectorsSlot || slot == kNodesSlot;
+bool recordsAreRead(LumpRole role) {
+  return role == LumpRole::LineDefs || role == LumpRole::SideDefs || role == LumpRole::Segs ||
+         role == LumpRole::SSectors || role == LumpRole::Nodes;
 }
+
+// The roles in slot order.
+LumpRole roleAt(size_t slot) { return static_cast<LumpRole>(slot); }
 
 // A level's lumps are the entries up to eleven places after its marker.
 constexpr uint64_t kLevelRange = 11;
+static_assert(kLevelRange == kClassicRoleCount - 1);
 
 // Sized for `count` records.  The records of the level before stay where
 // they are overwritten: only growth is cleared.
@@ -47,7 +50,7 @@ Record* sized(std::vector<Record>* records, size_t count) {
 }
 
 // Reads the lump whole into the memory of `records`, as bytes: SSECTORS
-// and NODES records are their bytes (level/records.h).  A part record at
+// and NODES records are their bytes (tree/vanilla_records.h).  A part record at
 // the end is read too, so that the bytes read are the bytes held, and then
 // dropped.  Returns the bytes read, fewer than held only when a read fails.
 template <typename Record>
@@ -86,6 +89,10 @@ uint32_t readInBlocks(const LumpEntry* entry, WadFile& wad, uint32_t recordSize,
 
 }  // namespace
 
+LumpWindow classicLevelWindow(uint64_t markerAt, uint64_t lumpCount) {
+  return {markerAt, markerAt + (lumpCount - 1 < kLevelRange ? lumpCount - 1 : kLevelRange)};
+}
+
 Level::Level(WadFile* levelWad, const char* levelName, LevelStorage* storage)
     : wad(levelWad), storage_(storage) {
   if (storage_ != nullptr) swapStorage(*storage_);
@@ -106,7 +113,7 @@ Level::~Level() {
 }
 
 void Level::setName(const char* levelName) {
-  for (int i = 0; i < kSlotCount; ++i) slots[i].elementSize = kSlotElementSizes[i];
+  for (size_t i = 0; i < kClassicRoleCount; ++i) slots[i].elementSize = kElementSizes[i];
   for (int i = 0; i < 8 && levelName[i] != '\0'; ++i) {
     char c = levelName[i];
     name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -129,37 +136,33 @@ void Level::load() {
     return;
   }
 
-  // The range is sized from the whole directory, not from the entries that
-  // follow the marker: near the end of a large directory it can run past the
-  // end, and then nothing is found in it, not even the marker.
-  const uint64_t lumpCount = wad->entries().size();
-  const uint64_t from = *wad->positionOf(marker);
-  const uint64_t to = from + (lumpCount - 1 < kLevelRange ? lumpCount - 1 : kLevelRange);
-
-  for (int i = 0; i < kSlotCount; ++i) {
-    const LumpEntry* entry = findLump(from, *wad, to, i == kMarkerSlot ? name : kSlotLumpNames[i]);
+  const LumpWindow window = classicLevelWindow(*wad->positionOf(marker), wad->entries().size());
+  for (size_t i = 0; i < kClassicRoleCount; ++i) {
+    const LumpRole role = roleAt(i);
+    const char* lumpName = role == LumpRole::Marker ? name : levelLumpName(tree::levelLumpOfRole(role));
+    const LumpEntry* entry = findLump(window.from, *wad, window.to, lumpName);
     if (entry == nullptr) {
-      clearRecordsOf(i);
+      clearRecordsOf(role);
       continue;
     }
     LumpSlot& slot = slots[i];
     slot.found = true;
-    switch (i) {
-      case kLineDefsSlot:
+    switch (role) {
+      case LumpRole::LineDefs:
         // Kept as bytes: the layout may take a trial of both before it is known.
         slot.byteSize = readWhole(entry, *wad, &lineDefBytes_);
         break;
-      case kSideDefsSlot:
+      case LumpRole::SideDefs:
         slot.byteSize = readInBlocks(entry, *wad, kSideDefSize, &sideDefs, decodeSideDefRecords);
         break;
-      case kSegsSlot:
+      case LumpRole::Segs:
         slot.byteSize = readInBlocks(entry, *wad, kSegSize, &segs, decodeSegRecords);
         break;
-      case kSubSectorsSlot:
+      case LumpRole::SSectors:
         slot.byteSize = readWhole(entry, *wad, &subSectors);
         subSectorsFromBytes(subSectors.data(), subSectors.size());
         break;
-      case kNodesSlot:
+      case LumpRole::Nodes:
         slot.byteSize = readWhole(entry, *wad, &nodes);
         nodesFromBytes(nodes.data(), nodes.size());
         break;
@@ -173,13 +176,14 @@ void Level::load() {
 }
 
 void Level::decode(const LevelLumps& lumps) {
-  if (!lumps.found[kMarkerSlot]) {
+  if (!lumps.found[at(LumpRole::Marker)]) {
     clearRecords();
     return;
   }
-  for (int i = 0; i < kSlotCount; ++i) {
+  for (size_t i = 0; i < kClassicRoleCount; ++i) {
+    const LumpRole role = roleAt(i);
     if (!lumps.found[i]) {
-      clearRecordsOf(i);
+      clearRecordsOf(role);
       continue;
     }
     LumpSlot& slot = slots[i];
@@ -187,22 +191,22 @@ void Level::decode(const LevelLumps& lumps) {
     slot.found = true;
     slot.byteSize = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
     slot.count = slot.byteSize / slot.elementSize;
-    if (!recordsAreRead(i)) continue;
+    if (!recordsAreRead(role)) continue;
     const ByteSpan held = bytes.first(slot.byteSize);
-    switch (i) {
-      case kLineDefsSlot:
+    switch (role) {
+      case LumpRole::LineDefs:
         lineDefBytes_.assign(held.begin(), held.end());
         break;
-      case kSideDefsSlot:
+      case LumpRole::SideDefs:
         decodeSideDefRecords(held, sized(&sideDefs, slot.count));
         break;
-      case kSegsSlot:
+      case LumpRole::Segs:
         decodeSegRecords(held, sized(&segs, slot.count));
         break;
-      case kSubSectorsSlot:
+      case LumpRole::SSectors:
         decodeSubSectorRecords(held, sized(&subSectors, slot.count));
         break;
-      case kNodesSlot:
+      case LumpRole::Nodes:
         decodeNodeRecords(held, sized(&nodes, slot.count));
         break;
       default:
@@ -214,22 +218,22 @@ void Level::decode(const LevelLumps& lumps) {
 
 // Records of an earlier level handed on must not show in a level without
 // them.
-void Level::clearRecordsOf(int slot) {
-  switch (slot) {
-    case kLineDefsSlot:
+void Level::clearRecordsOf(LumpRole role) {
+  switch (role) {
+    case LumpRole::LineDefs:
       lineDefBytes_.clear();
       lineDefs.clear();
       break;
-    case kSideDefsSlot:
+    case LumpRole::SideDefs:
       sideDefs.clear();
       break;
-    case kSegsSlot:
+    case LumpRole::Segs:
       segs.clear();
       break;
-    case kSubSectorsSlot:
+    case LumpRole::SSectors:
       subSectors.clear();
       break;
-    case kNodesSlot:
+    case LumpRole::Nodes:
       nodes.clear();
       break;
     default:
@@ -238,12 +242,12 @@ void Level::clearRecordsOf(int slot) {
 }
 
 void Level::clearRecords() {
-  for (int i = 0; i < kSlotCount; ++i) clearRecordsOf(i);
+  for (size_t i = 0; i < kClassicRoleCount; ++i) clearRecordsOf(roleAt(i));
 }
 
 void Level::finish() {
   detectFormat();
-  LumpSlot& things = slots[kThingsSlot];
+  LumpSlot& things = slot(LumpRole::Things);
   things.elementSize = kThingSize[hexenFormat ? 1 : 0];
   things.count = things.byteSize / things.elementSize;
   convertLineDefs(hexenFormat);

@@ -1,37 +1,45 @@
-// One level read from one WAD: its twelve lump slots, the records that the
-// checks and the node comparison read, and the line layout (DOOM or Hexen).
+// One level as varnek reads it from one WAD: its lumps of the binary
+// level's roles (tree/level_index.h's LumpRole, marker to BEHAVIOR), the
+// records that its checks and its node comparison read, and the line
+// layout (DOOM or Hexen) told by tree/line_layout.h's rule.
 //
-// A level is its marker lump followed by its lumps; they are looked up by
-// name among the entries right after the marker in the WAD's own directory.
-#ifndef VARNEK_LEVEL_LEVEL_H
-#define VARNEK_LEVEL_LEVEL_H
+// varnek's level window (classicLevelWindow) differs from varnek-tree's:
+// the lumps are looked up by name among the entries right after the marker
+// in the WAD's own directory, whatever else lies between them.
+#ifndef VARNEK_TREE_CLASSIC_LEVEL_H
+#define VARNEK_TREE_CLASSIC_LEVEL_H
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "common/byte_reader.h"
-#include "level/records.h"
+#include "tree/level_index.h"
+#include "tree/line_layout.h"
+#include "tree/vanilla_records.h"
 #include "wad/wad_file.h"
 
 namespace varnek {
 
-/// The slots of a level, in the order in which its lumps are looked up.
-enum LumpSlotIndex : int {
-  kMarkerSlot = 0,
-  kThingsSlot,
-  kLineDefsSlot,
-  kSideDefsSlot,
-  kVertexesSlot,
-  kSectorsSlot,
-  kSegsSlot,
-  kSubSectorsSlot,
-  kNodesSlot,
-  kRejectSlot,
-  kBlockMapSlot,
-  kBehaviorSlot,
-  kSlotCount
+using tree::LumpRole;
+
+/// The roles of a binary level's own lumps, Marker to Behavior: the slots
+/// of a Level, in LumpRole's order.
+inline constexpr size_t kClassicRoleCount = static_cast<size_t>(LumpRole::Behavior) + 1;
+
+/// The entries of a WAD's directory that varnek takes for a level's lumps:
+/// `from` (the marker) to `to`, both included.
+struct LumpWindow {
+  uint64_t from = 0;
+  uint64_t to = 0;
 };
+
+/// varnek's level window: the marker at `markerAt` of a directory of
+/// `lumpCount` entries and the eleven entries after it.  The window is
+/// bounded by the whole directory, not by the entries that follow the
+/// marker: near the end of a large directory it can run past the end, and
+/// then nothing is found in it, not even the marker.
+LumpWindow classicLevelWindow(uint64_t markerAt, uint64_t lumpCount);
 
 struct LumpSlot {
   uint32_t elementSize = 1;  // bytes per record
@@ -59,40 +67,14 @@ struct LevelStorage {
 /// are there (only their number counts for the lumps whose records are not
 /// read).
 struct LevelLumps {
-  bool found[kSlotCount] = {};
-  ByteSpan bytes[kSlotCount];
-};
+  bool found[kClassicRoleCount] = {};
+  ByteSpan bytes[kClassicRoleCount];
 
-/// What a cross-reference check found wrong, by record.
-enum class LevelFaultKind : uint8_t {
-  LineVertex,          // LINEDEFS[index]'s start (part 0) or end (1) vertex
-  LineSideDef,         // LINEDEFS[index]'s right (part 0) or left (1) sidedef
-  SideDefSector,       // SIDEDEFS[index], used by a line, faces no sector
-  SegVertex,           // SEGS[index]'s start (part 0) or end (1) vertex
-  SegLineDef,          // SEGS[index]'s linedef
-  SegZeroLength,       // SEGS[index] starts where it ends
-  SubSectorFirst,      // SSECTORS[index]'s first seg
-  SubSectorNum,        // SSECTORS[index]'s segs run past SEGS
-  NodesStructure,      // fewer than two nodes
-  NodeDirection,       // NODES[index] has dx == dy == 0
-  NodeSubSectorChild,  // NODES[index].child[part] names a subsector past SSECTORS
-  NodeChild,           // NODES[index].child[part] names a node past NODES
-};
-
-/// One fault: the record, the value that is out of range and the count of
-/// the lump it points into, as the 16-bit fields and 32-bit counts read.
-struct LevelFault {
-  LevelFaultKind kind = LevelFaultKind::NodesStructure;
-  uint8_t part = 0;
-  int32_t index = 0;
-  int32_t value = 0;
-  int32_t count = 0;
-};
-
-/// Takes each fault as the checks find it.
-struct LevelFaultSink {
-  void* context = nullptr;
-  void (*take)(void* context, const LevelFault& fault) = nullptr;
+  /// Gives the level the lump of `role`, `bytes` as held.
+  void set(LumpRole role, ByteSpan held) {
+    found[static_cast<size_t>(role)] = true;
+    bytes[static_cast<size_t>(role)] = held;
+  }
 };
 
 class Level {
@@ -110,25 +92,22 @@ class Level {
   Level(const Level&) = delete;
   Level& operator=(const Level&) = delete;
 
-  /// Checks every cross reference and hands one record per fault to
-  /// `sink` as it is found, in the order of the lumps and their records:
-  /// a hostile level can hold millions.  True when there was none.
-  /// render/classic_validation.h tells them as varnek does.
-  bool findFaults(LevelFaultSink sink) const;
-
   /// Rebuilds lineDefs from the LINEDEFS bytes in the given layout.
   void convertLineDefs(bool hexen);
-  /// The line and sidedef checks of findFaults, without records.
+  /// Whether the lines name only existing vertices and sidedefs, and those
+  /// sidedefs only existing sectors: tree/line_layout.h's trial, on the
+  /// lines as converted.
   bool checkLineReferences() const;
 
-  const LumpSlot& slot(int index) const { return slots[index]; }
+  const LumpSlot& slot(LumpRole role) const { return slots[static_cast<size_t>(role)]; }
+  LumpSlot& slot(LumpRole role) { return slots[static_cast<size_t>(role)]; }
 
   WadFile* wad = nullptr;   // not owned
   char name[8] = {};        // upper case, not terminated at 8 characters
   bool hexenFormat = false;
   /// Neither line layout fits better than the other: the DOOM one is taken.
   bool layoutUnsure = false;
-  LumpSlot slots[kSlotCount];
+  LumpSlot slots[kClassicRoleCount];  // by LumpRole
 
   std::vector<LineDef> lineDefs;
   std::vector<SideDef> sideDefs;
@@ -143,9 +122,11 @@ class Level {
   // layout; the slots' sizes are set.
   void decode(const LevelLumps& lumps);
   void finish();
-  void clearRecordsOf(int slot);
+  void clearRecordsOf(LumpRole role);
   void clearRecords();
   void detectFormat();
+  // The counts the line checks test against, with the sidedefs' sectors.
+  tree::LineReferenceCounts lineReferenceCounts() const;
   // Exchanges the memory of the records and buffers with `storage`.
   void swapStorage(LevelStorage& storage);
 
