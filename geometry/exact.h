@@ -69,6 +69,9 @@ inline bool operator!=(const LineKey& x, const LineKey& y) { return !(x == y); }
 bool operator<(const LineKey& x, const LineKey& y);
 
 LineKey keyOf(const ExactLine& line);
+/// keyOf for a line that primitive() gave: its gcd is 1 already, and is
+/// not sought again.
+LineKey keyOfPrimitive(const ExactLine& line);
 /// The key of the line reversed.
 LineKey reversedKey(const LineKey& key);
 uint64_t hashOf(const LineKey& key);

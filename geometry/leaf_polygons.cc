@@ -51,7 +51,7 @@ struct Walker {
   // A line and its reverse, the second known from the first's key.
   uint32_t addPair(const ExactLine& line) {
     const ExactLine forward = primitive(line);
-    const LineKey key = keyOf(forward);
+    const LineKey key = keyOfPrimitive(forward);
     const LineKey back = reversedKey(key);
     out->lines.push_back(forward);
     out->lines.push_back(reversed(forward));
