@@ -11,6 +11,7 @@
 #include "render/out_buffer.h"
 #include "render/tree_report.h"
 #include "varnek_tree/batch_run.h"
+#include "varnek_tree/diff_memory.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/ordered_jobs.h"
 #include "varnek_tree/pair_chunk.h"
@@ -194,6 +195,10 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
 }  // namespace
 
 int runDiff(const DiffOptions& options, const Io& io) {
+  // The polygons of each level take and free memory on every thread:
+  // keeping it took diff --regions of freedoom2 (zdbsp against glbsp) from
+  // 39.0 to 30.6 ms (medians, one hyperfine run).
+  if (options.regions) keepFreedMemory();
   std::vector<PairLine> pairs;
   std::unique_ptr<OpenPair> opened;
   if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &opened)) return 2;
