@@ -15,24 +15,6 @@ struct Ordered {
   uint32_t leaf;
 };
 
-void fillSide(const Tree& tree, const LeafPolygons& polygons, TreeRegions* side) {
-  side->status = polygons.status;
-  side->problem = polygons.problem;
-  side->leaves = tree.subsectors.size();
-  side->emptyLeaves = 0;
-  side->area = 0;
-  if (polygons.status != geometry::PolygonStatus::Ok) return;
-  geometry::AreaSum sum;
-  for (uint32_t s = 0; s < polygons.leaves.size(); ++s) {
-    if (polygons.leaves[s].empty()) {
-      ++side->emptyLeaves;
-    } else {
-      sum.addLeaf(polygons, s);
-    }
-  }
-  side->area = sum.value();
-}
-
 bool segLess(const SegKey& a, const SegKey& b) {
   return std::tie(a.lineDef, a.side, a.start.x, a.start.y, a.end.x, a.end.y) <
          std::tie(b.lineDef, b.side, b.start.x, b.start.y, b.end.x, b.end.y);
@@ -66,16 +48,39 @@ void segKeysOf(const Tree& tree, uint32_t leaf, bool minisegs, std::vector<SegKe
   std::sort(segs->begin(), segs->end(), segLess);
 }
 
+void measureLeaves(const Tree& tree, const LeafPolygons& polygons, TreeRegions* side) {
+  side->status = polygons.status;
+  side->problem = polygons.problem;
+  side->leaves = tree.subsectors.size();
+  side->emptyLeaves = 0;
+  side->area = 0;
+  if (polygons.status != geometry::PolygonStatus::Ok) return;
+  geometry::AreaSum sum;
+  for (uint32_t s = 0; s < polygons.leaves.size(); ++s) {
+    if (polygons.leaves[s].empty()) {
+      ++side->emptyLeaves;
+    } else {
+      sum.addLeaf(polygons, s);
+    }
+  }
+  side->area = sum.value();
+}
+
 void compareRegions(const Tree& tree1, const LeafPolygons& polygons1, const Tree& tree2,
                     const LeafPolygons& polygons2, LevelRegions* regions) {
+  measureLeaves(tree1, polygons1, &regions->trees[0]);
+  measureLeaves(tree2, polygons2, &regions->trees[1]);
+  compareMeasuredRegions(tree1, polygons1, tree2, polygons2, regions);
+}
+
+void compareMeasuredRegions(const Tree& tree1, const LeafPolygons& polygons1, const Tree& tree2,
+                            const LeafPolygons& polygons2, LevelRegions* regions) {
   regions->compared = false;
   regions->pairs.clear();
   regions->identicalArea = 0;
   regions->share = 0;
   regions->otherSegs = 0;
   regions->minisegs = isGlFormat(tree1.format) && isGlFormat(tree2.format);
-  fillSide(tree1, polygons1, &regions->trees[0]);
-  fillSide(tree2, polygons2, &regions->trees[1]);
   if (polygons1.status != geometry::PolygonStatus::Ok || polygons2.status != geometry::PolygonStatus::Ok) return;
   regions->compared = true;
 

@@ -66,6 +66,15 @@ void segKeysOf(const Tree& tree, uint32_t leaf, bool minisegs, std::vector<SegKe
 void compareRegions(const Tree& tree1, const geometry::LeafPolygons& polygons1, const Tree& tree2,
                     const geometry::LeafPolygons& polygons2, LevelRegions* regions);
 
+/// One tree's side of the comparison from its polygons: its leaves, the
+/// empty ones and their area, into `side` (replaced).
+void measureLeaves(const Tree& tree, const geometry::LeafPolygons& polygons, TreeRegions* side);
+
+/// compareRegions for trees whose sides measureLeaves filled in
+/// regions->trees already (on any thread): the rest of `regions` replaced.
+void compareMeasuredRegions(const Tree& tree1, const geometry::LeafPolygons& polygons1, const Tree& tree2,
+                            const geometry::LeafPolygons& polygons2, LevelRegions* regions);
+
 /// The sums over the levels of a run.
 struct RegionTotals {
   bool wanted = false;  // the run compared leaves (diff --regions)
