@@ -212,13 +212,5 @@ Point approximate(const ExactPoint& p) {
   return {p.x.convert_to<double>() / den, p.y.convert_to<double>() / den};
 }
 
-Point approximateMeet(const ExactLine& a, const ExactLine& b) {
-  const double bdx = static_cast<double>(b.dx), bdy = static_cast<double>(b.dy);
-  const double num = bdx * static_cast<double>(b.py - a.py) - bdy * static_cast<double>(b.px - a.px);
-  const double den = bdx * static_cast<double>(a.dy) - bdy * static_cast<double>(a.dx);
-  const double t = num / den;
-  return {(static_cast<double>(a.px) + t * static_cast<double>(a.dx)) / kRaw,
-          (static_cast<double>(a.py) + t * static_cast<double>(a.dy)) / kRaw};
-}
 
 }  // namespace varnek::geometry
