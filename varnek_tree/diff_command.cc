@@ -133,14 +133,19 @@ void compareLevelRegions(const OpenedSet (&sets)[2], SideHelpers* helpers, tree:
     tree::measureLeaves(result->sides[i].tree, polygons[i], &result->regions.trees[i]);
   };
   const std::function<void()> first = [&] { side(0); }, second = [&] { side(1); };
-  if (result->sides[0].tree.subsectors.size() + result->sides[1].tree.subsectors.size() >= kSplitLeaves) {
-    helpers->runBoth(first, second);
-  } else {
+  if (result->sides[0].tree.subsectors.size() + result->sides[1].tree.subsectors.size() < kSplitLeaves) {
     first();
     second();
+    tree::compareMeasuredRegions(result->sides[0].tree, polygons[0], result->sides[1].tree, polygons[1],
+                                 &result->regions);
+    return;
   }
+  helpers->runBoth(first, second);
+  const tree::RunBoth both = [&](const std::function<void()>& a, const std::function<void()>& b) {
+    helpers->runBoth(a, b);
+  };
   tree::compareMeasuredRegions(result->sides[0].tree, polygons[0], result->sides[1].tree, polygons[1],
-                               &result->regions);
+                               &result->regions, both);
 }
 
 // Compares the levels of pairs[first] .. pairs[first + count - 1]; `tagged`
