@@ -167,8 +167,10 @@ void runChunk(const std::vector<PairLine>& pairs, size_t first, size_t count, bo
   };
   const unsigned workers = options.jobs != 0 ? run->jobs : threadsFor(open, run->jobs, options.regions);
   // The threads that --jobs allows beyond the workers help with large
-  // levels' second trees.
-  SideHelpers helpers(options.regions && items.size() != 0 ? run->jobs - workers : 0);
+  // levels' second trees; a worker waits on at most one at a time, so more
+  // helpers than workers (a run of one small level) would only be started.
+  const unsigned spare = std::min(run->jobs - workers, workers);
+  SideHelpers helpers(options.regions && items.size() != 0 ? spare : 0);
   auto work = [&](size_t s, size_t k) {
     // The trees and the walk's records of a level, kept by each thread:
     // fresh memory's page faults were a third of a run on four threads.
