@@ -23,6 +23,16 @@ void adviseHugePages(void* data, size_t bytes);
 /// without the call changes nothing.
 void prefaultPages(void* data, size_t bytes);
 
+/// Has the allocator keep what the process frees for its next allocations,
+/// up to blocks of 32 MiB, and grow its heaps a few megabytes at a time,
+/// rather than hand memory back to the system and map it afresh: for a run
+/// whose threads take and free blocks of a few hundred kilobytes for every
+/// level, where each unmapping or change of protection holds up the page
+/// faults of all the threads.  Peak memory stays what is in use, plus up to
+/// the growth step per thread.  An allocator that takes no such advice
+/// changes nothing.
+void keepFreedMemory();
+
 }  // namespace varnek
 
 #endif

@@ -17,4 +17,8 @@ void prefaultPages(void* data, size_t bytes) {
   (void)bytes;
 }
 
+// The Windows heap keeps freed blocks for the process and decommits on its
+// own terms, with no knob of this kind: nothing to ask.
+void keepFreedMemory() {}
+
 }  // namespace varnek

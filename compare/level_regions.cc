@@ -15,24 +15,6 @@ struct Ordered {
   uint32_t leaf;
 };
 
-void fillSide(const Tree& tree, const LeafPolygons& polygons, TreeRegions* side) {
-  side->status = polygons.status;
-  side->problem = polygons.problem;
-  side->leaves = tree.subsectors.size();
-  side->emptyLeaves = 0;
-  side->area = 0;
-  if (polygons.status != geometry::PolygonStatus::Ok) return;
-  geometry::AreaSum sum;
-  for (uint32_t s = 0; s < polygons.leaves.size(); ++s) {
-    if (polygons.leaves[s].empty()) {
-      ++side->emptyLeaves;
-    } else {
-      sum.addLeaf(polygons, s);
-    }
-  }
-  side->area = sum.value();
-}
-
 bool segLess(const SegKey& a, const SegKey& b) {
   return std::tie(a.lineDef, a.side, a.start.x, a.start.y, a.end.x, a.end.y) <
          std::tie(b.lineDef, b.side, b.start.x, b.start.y, b.end.x, b.end.y);
@@ -66,16 +48,39 @@ void segKeysOf(const Tree& tree, uint32_t leaf, bool minisegs, std::vector<SegKe
   std::sort(segs->begin(), segs->end(), segLess);
 }
 
+void measureLeaves(const Tree& tree, const LeafPolygons& polygons, TreeRegions* side) {
+  side->status = polygons.status;
+  side->problem = polygons.problem;
+  side->leaves = tree.subsectors.size();
+  side->emptyLeaves = 0;
+  side->area = 0;
+  if (polygons.status != geometry::PolygonStatus::Ok) return;
+  geometry::AreaSum sum;
+  for (uint32_t s = 0; s < polygons.leaves.size(); ++s) {
+    if (polygons.leaves[s].empty()) {
+      ++side->emptyLeaves;
+    } else {
+      sum.addLeaf(polygons, s);
+    }
+  }
+  side->area = sum.value();
+}
+
 void compareRegions(const Tree& tree1, const LeafPolygons& polygons1, const Tree& tree2,
                     const LeafPolygons& polygons2, LevelRegions* regions) {
+  measureLeaves(tree1, polygons1, &regions->trees[0]);
+  measureLeaves(tree2, polygons2, &regions->trees[1]);
+  compareMeasuredRegions(tree1, polygons1, tree2, polygons2, regions);
+}
+
+void compareMeasuredRegions(const Tree& tree1, const LeafPolygons& polygons1, const Tree& tree2,
+                            const LeafPolygons& polygons2, LevelRegions* regions, const RunBoth& both) {
   regions->compared = false;
   regions->pairs.clear();
   regions->identicalArea = 0;
   regions->share = 0;
   regions->otherSegs = 0;
   regions->minisegs = isGlFormat(tree1.format) && isGlFormat(tree2.format);
-  fillSide(tree1, polygons1, &regions->trees[0]);
-  fillSide(tree2, polygons2, &regions->trees[1]);
   if (polygons1.status != geometry::PolygonStatus::Ok || polygons2.status != geometry::PolygonStatus::Ok) return;
   regions->compared = true;
 
@@ -86,7 +91,6 @@ void compareRegions(const Tree& tree1, const LeafPolygons& polygons1, const Tree
   // Room kept by each thread from level to level.
   thread_local std::vector<Ordered> order;
   thread_local std::vector<uint8_t> taken;
-  thread_local std::vector<SegKey> segs1, segs2;
   order.clear();
   for (uint32_t s = 0; s < polygons2.leaves.size(); ++s) {
     if (!polygons2.leaves[s].empty()) order.push_back(Ordered{geometry::polygonHash(polygons2, s), s});
@@ -97,7 +101,6 @@ void compareRegions(const Tree& tree1, const LeafPolygons& polygons1, const Tree
     return byPolygon != 0 ? byPolygon < 0 : a.leaf < b.leaf;
   });
   taken.assign(polygons2.leaves.size(), 0);
-  geometry::AreaSum identical;
   for (uint32_t s = 0; s < polygons1.leaves.size(); ++s) {
     if (polygons1.leaves[s].empty()) continue;
     const uint64_t hash = geometry::polygonHash(polygons1, s);
@@ -114,16 +117,33 @@ void compareRegions(const Tree& tree1, const LeafPolygons& polygons1, const Tree
       pair.leaf1 = s;
       pair.leaf2 = at->leaf;
       pair.area = polygons1.leaves[s].area;
-      segKeysOf(tree1, s, regions->minisegs, &segs1);
-      segKeysOf(tree2, at->leaf, regions->minisegs, &segs2);
-      pair.sameSegs = segs1.size() == segs2.size() && std::equal(segs1.begin(), segs1.end(), segs2.begin(), segEqual);
-      if (!pair.sameSegs) ++regions->otherSegs;
       regions->pairs.push_back(pair);
-      identical.addLeaf(polygons1, s);
       break;
     }
   }
-  regions->identicalArea = identical.value();
+  // The pairs' segs and their exact area do not depend on each other: at
+  // once, for the largest levels, diff --regions of freedoom2 took 4 runs'
+  // medians of 24.9 to 27.8 ms where it took 25.8 to 32.1.
+  const auto compareSegs = [&] {
+    thread_local std::vector<SegKey> segs1, segs2;
+    for (IdenticalPair& pair : regions->pairs) {
+      segKeysOf(tree1, pair.leaf1, regions->minisegs, &segs1);
+      segKeysOf(tree2, pair.leaf2, regions->minisegs, &segs2);
+      pair.sameSegs = segs1.size() == segs2.size() && std::equal(segs1.begin(), segs1.end(), segs2.begin(), segEqual);
+      if (!pair.sameSegs) ++regions->otherSegs;
+    }
+  };
+  const auto sumArea = [&] {
+    geometry::AreaSum identical;
+    for (const IdenticalPair& pair : regions->pairs) identical.addLeaf(polygons1, pair.leaf1);
+    regions->identicalArea = identical.value();
+  };
+  if (both) {
+    both(compareSegs, sumArea);
+  } else {
+    compareSegs();
+    sumArea();
+  }
   regions->share = geometry::ratioOf(regions->identicalArea, regions->trees[0].area);
 }
 

@@ -7,6 +7,7 @@
 #define VARNEK_COMPARE_LEVEL_REGIONS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,22 @@ void segKeysOf(const Tree& tree, uint32_t leaf, bool minisegs, std::vector<SegKe
 /// the leaves times their corners, whatever the trees hold.
 void compareRegions(const Tree& tree1, const geometry::LeafPolygons& polygons1, const Tree& tree2,
                     const geometry::LeafPolygons& polygons2, LevelRegions* regions);
+
+/// One tree's side of the comparison from its polygons: its leaves, the
+/// empty ones and their area, into `side` (replaced).
+void measureLeaves(const Tree& tree, const geometry::LeafPolygons& polygons, TreeRegions* side);
+
+/// Runs both parts, perhaps at once on two threads; both are done when it
+/// returns.
+using RunBoth = std::function<void(const std::function<void()>&, const std::function<void()>&)>;
+
+/// compareRegions for trees whose sides measureLeaves filled in
+/// regions->trees already (on any thread): the rest of `regions` replaced.
+/// With `both`, the pairs' segs are compared and their area summed through
+/// it.
+void compareMeasuredRegions(const Tree& tree1, const geometry::LeafPolygons& polygons1, const Tree& tree2,
+                            const geometry::LeafPolygons& polygons2, LevelRegions* regions,
+                            const RunBoth& both = RunBoth());
 
 /// The sums over the levels of a run.
 struct RegionTotals {

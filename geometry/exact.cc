@@ -115,11 +115,12 @@ ExactLine primitive(const ExactLine& line) {
   return ExactLine{line.px, line.py, line.dx / g, line.dy / g};
 }
 
-LineKey keyOf(const ExactLine& line) {
-  const int64_t g = static_cast<int64_t>(gcdWith(gcdWith(0, line.dx), line.dy));
+LineKey keyOf(const ExactLine& line) { return keyOfPrimitive(primitive(line)); }
+
+LineKey keyOfPrimitive(const ExactLine& line) {
   LineKey key;
-  key.a = -line.dy / g;
-  key.b = line.dx / g;
+  key.a = -line.dy;
+  key.b = line.dx;
   // c = b py + a px: in 64 bits when it fits, which it does for every real
   // map, else in the wide type.
   int64_t first = 0, second = 0, c = 0;
@@ -163,15 +164,15 @@ bool operator<(const LineKey& x, const LineKey& y) {
 }
 
 uint64_t hashOf(const LineKey& key) {
-  // splitmix64 over the four words: keys are exact, so any fixed mix will do.
-  uint64_t h = 0x9E3779B97F4A7C15u;
-  for (uint64_t word : {static_cast<uint64_t>(key.a), static_cast<uint64_t>(key.b),
-                        static_cast<uint64_t>(key.cHigh), key.cLow}) {
-    h ^= word + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2);
-    h ^= h >> 31;
-    h *= 0xBF58476D1CE4E5B9u;
-    h ^= h >> 29;
-  }
+  // The four words weighed by odd constants, then mixed once (the
+  // finalizer of splitmix64): keys are exact, so any fixed mix will do,
+  // and this one is a quarter of the work of mixing word by word (5% of
+  // diff --regions' instructions before).
+  uint64_t h = static_cast<uint64_t>(key.a) * 0x9E3779B97F4A7C15u + static_cast<uint64_t>(key.b) * 0xC2B2AE3D27D4EB4Fu +
+               static_cast<uint64_t>(key.cHigh) * 0x165667B19E3779F9u + key.cLow * 0xD6E8FEB86659FD93u;
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9u;
+  h ^= h >> 29;
   return h;
 }
 
@@ -211,13 +212,5 @@ Point approximate(const ExactPoint& p) {
   return {p.x.convert_to<double>() / den, p.y.convert_to<double>() / den};
 }
 
-Point approximateMeet(const ExactLine& a, const ExactLine& b) {
-  const double bdx = static_cast<double>(b.dx), bdy = static_cast<double>(b.dy);
-  const double num = bdx * static_cast<double>(b.py - a.py) - bdy * static_cast<double>(b.px - a.px);
-  const double den = bdx * static_cast<double>(a.dy) - bdy * static_cast<double>(a.dx);
-  const double t = num / den;
-  return {(static_cast<double>(a.px) + t * static_cast<double>(a.dx)) / kRaw,
-          (static_cast<double>(a.py) + t * static_cast<double>(a.dy)) / kRaw};
-}
 
 }  // namespace varnek::geometry

@@ -69,6 +69,9 @@ inline bool operator!=(const LineKey& x, const LineKey& y) { return !(x == y); }
 bool operator<(const LineKey& x, const LineKey& y);
 
 LineKey keyOf(const ExactLine& line);
+/// keyOf for a line that primitive() gave: its gcd is 1 already, and is
+/// not sought again.
+LineKey keyOfPrimitive(const ExactLine& line);
 /// The key of the line reversed.
 LineKey reversedKey(const LineKey& key);
 uint64_t hashOf(const LineKey& key);
@@ -94,8 +97,17 @@ int comparePoints(const ExactPoint& p, const ExactPoint& q);
 Point approximate(const ExactPoint& p);
 
 /// The point where `a` and `b` meet, in map units, computed in doubles:
-/// for drawing and for reports that round.
-Point approximateMeet(const ExactLine& a, const ExactLine& b);
+/// for drawing and for reports that round.  Inline: every leaf's rounded
+/// area takes one per corner.
+inline Point approximateMeet(const ExactLine& a, const ExactLine& b) {
+  constexpr double kRaw = 65536.0;
+  const double bdx = static_cast<double>(b.dx), bdy = static_cast<double>(b.dy);
+  const double num = bdx * static_cast<double>(b.py - a.py) - bdy * static_cast<double>(b.px - a.px);
+  const double den = bdx * static_cast<double>(a.dy) - bdy * static_cast<double>(a.dx);
+  const double t = num / den;
+  return {(static_cast<double>(a.px) + t * static_cast<double>(a.dx)) / kRaw,
+          (static_cast<double>(a.py) + t * static_cast<double>(a.dy)) / kRaw};
+}
 
 }  // namespace varnek::geometry
 

@@ -1,15 +1,19 @@
 #include "varnek_tree/diff_command.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/memory.h"
 #include "compare/level_result.h"
 #include "render/json_report.h"
 #include "render/out_buffer.h"
 #include "render/tree_report.h"
 #include "varnek_tree/batch_run.h"
+#include "varnek_tree/diff_side_help.h"
 #include "varnek_tree/level_sides.h"
 #include "varnek_tree/ordered_jobs.h"
 #include "varnek_tree/pair_chunk.h"
@@ -95,23 +99,50 @@ unsigned threadsFor(const std::vector<std::unique_ptr<OpenPair>>& pairs, unsigne
   return wanted < jobs ? static_cast<unsigned>(wanted) : jobs;
 }
 
-// The comparison by leaves of a level whose trees were read: each side's
-// lines read and its polygons computed on this thread, in memory the thread
-// keeps.  Without both trees there is nothing to compare; a side whose
-// lines do not read gets no polygons, and its status says why.
-void compareLevelRegions(const OpenedSet (&sets)[2], tree::LevelResult* result) {
+// One side of a level's comparison by leaves: its lines read, its
+// polygons computed and measured, in memory the calling thread keeps.  A
+// side whose lines do not read gets no polygons, and its status says why.
+void sideLeaves(const OpenedSet& set, const tree::LevelResult& result, int i, geometry::LeafPolygons* polygons) {
   thread_local geometry::LevelLines lines;
-  thread_local geometry::LeafPolygons polygons[2];
+  tree::Findings findings;  // the level's lines read again: their warnings are told already
+  if (!readSideLines(set, result.level, &lines, &findings)) lines = geometry::LevelLines{};
+  geometry::computeLeafPolygons(result.sides[i].tree, lines, polygons);
+}
+
+// Subsectors of both trees together from which a level's second tree goes
+// to a helper thread: below it, handing over costs about what it saves.
+// The largest levels, last to finish, are what the run waits for: with
+// helpers, freedoom2 zdbsp against glbsp went from 33.8 to 27.6 ms.
+constexpr size_t kSplitLeaves = 1024;
+
+// The comparison by leaves of a level whose trees were read; without both
+// trees there is nothing to compare.  A large level's second tree is cut
+// on a helper while this thread cuts the first.
+void compareLevelRegions(const OpenedSet (&sets)[2], SideHelpers* helpers, tree::LevelResult* result) {
+  thread_local geometry::LeafPolygons kept[2];
+  // This thread's polygons, also where a helper fills them in: a helper
+  // naming `kept` would name its own.
+  geometry::LeafPolygons* polygons = kept;
   result->regions = tree::LevelRegions{};
   if (tree::isTrouble(result->verdict)) return;
-  for (int i = 0; i < 2; ++i) {
-    tree::Findings findings;  // the level's lines read again: their warnings are told already
-    if (!readSideLines(sets[i], result->level, &lines, &findings)) {
-      lines = geometry::LevelLines{};
-    }
-    geometry::computeLeafPolygons(result->sides[i].tree, lines, &polygons[i]);
+  auto side = [&](int i) {
+    sideLeaves(sets[i], *result, i, &polygons[i]);
+    tree::measureLeaves(result->sides[i].tree, polygons[i], &result->regions.trees[i]);
+  };
+  const std::function<void()> first = [&] { side(0); }, second = [&] { side(1); };
+  if (result->sides[0].tree.subsectors.size() + result->sides[1].tree.subsectors.size() < kSplitLeaves) {
+    first();
+    second();
+    tree::compareMeasuredRegions(result->sides[0].tree, polygons[0], result->sides[1].tree, polygons[1],
+                                 &result->regions);
+    return;
   }
-  tree::compareRegions(result->sides[0].tree, polygons[0], result->sides[1].tree, polygons[1], &result->regions);
+  helpers->runBoth(first, second);
+  const tree::RunBoth both = [&](const std::function<void()>& a, const std::function<void()>& b) {
+    helpers->runBoth(a, b);
+  };
+  tree::compareMeasuredRegions(result->sides[0].tree, polygons[0], result->sides[1].tree, polygons[1],
+                               &result->regions, both);
 }
 
 // Compares the levels of a chunk.
@@ -129,6 +160,12 @@ void compareChunk(const Chunk& chunk, Run* run) {
       render::writeLevelText(result, run->style, out);
     }
   };
+  const unsigned workers = options.jobs != 0 ? run->jobs : threadsFor(open, run->jobs, options.regions);
+  // The threads that --jobs allows beyond the workers help with large
+  // levels' second trees; a worker waits on at most one at a time, so more
+  // helpers than workers (a run of one small level) would only be started.
+  const unsigned spare = std::min(run->jobs - workers, workers);
+  SideHelpers helpers(options.regions && items.size() != 0 ? spare : 0);
   auto work = [&](size_t s, size_t k) {
     // The trees and the walk's records of a level, kept by each thread:
     // fresh memory's page faults were a third of a run on four threads.
@@ -141,7 +178,7 @@ void compareChunk(const Chunk& chunk, Run* run) {
     for (int i = 0; i < 2; ++i) readSide(pair.sets[i], name, options.trees[i], &result.sides[i]);
     tree::decideLevel(&result);
     result.regionsWanted = options.regions;
-    if (options.regions) compareLevelRegions(pair.sets, &result);
+    if (options.regions) compareLevelRegions(pair.sets, &helpers, &result);
     slot.err.clear();
     render::writeFindingsText(kProgram, result, &slot.err);
     slot.verdict = result.verdict;
@@ -182,12 +219,16 @@ void compareChunk(const Chunk& chunk, Run* run) {
     }
     showProgress(&run->progress, ++run->done, steadySeconds());
   };
-  runOrdered(items.size(), options.jobs != 0 ? run->jobs : threadsFor(open, run->jobs, options.regions), work, emit);
+  runOrdered(items.size(), workers, work, emit);
 }
 
 }  // namespace
 
 int runDiff(const DiffOptions& options, const Io& io) {
+  // The polygons of each level take and free memory on every thread:
+  // keeping it took diff --regions of freedoom2 (zdbsp against glbsp) from
+  // 39.0 to 30.6 ms (medians, one hyperfine run).
+  if (options.regions) keepFreedMemory();
   Run run;
   std::vector<PairLine> pairs;
   if (!pairsOfRun(options.sets, options.levels, options.pairs, io, &pairs, &run.opened)) return 2;
