@@ -75,25 +75,31 @@ constexpr uint64_t kBytesPerThread = 8u << 20;
 // one thread and 40 ms on eight.
 constexpr uint64_t kRegionBytesPerThread = 1u << 20;
 
-// The threads for the chunk's levels when --jobs is not given: one per
-// kBytesPerThread of the lumps that readLevelData reads on both sides, at
-// most `jobs`.
-unsigned threadsFor(const std::vector<std::unique_ptr<OpenPair>>& pairs, unsigned jobs, bool regions) {
+// The bytes of the lumps that readLevelData reads of level `name` in both
+// sets of `pair`.
+uint64_t levelBytes(const OpenPair& pair, const std::string& name) {
   using tree::LumpRole;
   constexpr LumpRole kRead[] = {LumpRole::Vertexes, LumpRole::Segs,   LumpRole::SSectors, LumpRole::Nodes,
                                 LumpRole::TextMap,  LumpRole::ZNodes, LumpRole::GlVert,   LumpRole::GlSegs,
                                 LumpRole::GlSsect,  LumpRole::GlNodes};
   uint64_t bytes = 0;
-  for (const auto& pair : pairs) {
-    for (const OpenedSet& set : pair->sets) {
-      for (const std::string& name : pair->names) {
-        const tree::LevelRef* level = tree::findLevel(set.levels, name);
-        if (level == nullptr) continue;
-        for (LumpRole role : kRead) {
-          if (level->lump(role).present()) bytes += level->lump(role).entry->size;
-        }
-      }
+  for (const OpenedSet& set : pair.sets) {
+    const tree::LevelRef* level = tree::findLevel(set.levels, name);
+    if (level == nullptr) continue;
+    for (LumpRole role : kRead) {
+      if (level->lump(role).present()) bytes += level->lump(role).entry->size;
     }
+  }
+  return bytes;
+}
+
+// The threads for the chunk's levels when --jobs is not given: one per
+// kBytesPerThread of the lumps that readLevelData reads on both sides, at
+// most `jobs`.
+unsigned threadsFor(const std::vector<std::unique_ptr<OpenPair>>& pairs, unsigned jobs, bool regions) {
+  uint64_t bytes = 0;
+  for (const auto& pair : pairs) {
+    for (const std::string& name : pair->names) bytes += levelBytes(*pair, name);
   }
   const uint64_t wanted = bytes / (regions ? kRegionBytesPerThread : kBytesPerThread) + 1;
   return wanted < jobs ? static_cast<unsigned>(wanted) : jobs;
@@ -219,7 +225,17 @@ void compareChunk(const Chunk& chunk, Run* run) {
     }
     showProgress(&run->progress, ++run->done, steadySeconds());
   };
-  runOrdered(items.size(), workers, work, emit);
+  // The leaves of the largest levels take longest: started first, they
+  // hold up the end of the run less (freedoom2, zdbsp against glbsp,
+  // medians of two hyperfine runs: 23.7 to 22.7 ms and 22.6 to 22.1).
+  std::vector<uint64_t> costs;
+  if (options.regions) {
+    costs.reserve(items.size());
+    for (const ChunkItem& item : items) {
+      costs.push_back(levelBytes(*open[item.pair], open[item.pair]->names[item.level]));
+    }
+  }
+  runOrdered(items.size(), workers, work, emit, costs);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ unsigned defaultJobs() {
 }
 
 void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slot, size_t item)>& work,
-                const std::function<void(size_t slot, size_t item)>& emit) {
+                const std::function<void(size_t slot, size_t item)>& emit, const std::vector<uint64_t>& costs) {
   if (jobs < 2 || count < 2) {
     for (size_t item = 0; item < count; ++item) {
       work(0, item);
@@ -32,16 +32,41 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
   const size_t slots = orderedSlots(jobs);
   std::mutex mutex;
   std::condition_variable changed;
-  size_t next = 0;     // the next item to work on
+  size_t lowest = 0;   // every item below it is started
+  size_t taken = 0;    // items started
   size_t emitted = 0;  // items handed back
-  std::vector<char> done(slots, 0);
+  // By slot, for the item in it: started, and done.  The items that may be
+  // started, emitted .. emitted + slots - 1, each have a slot of their own.
+  std::vector<char> started(slots, 0), done(slots, 0);
+
+  // The first item not yet started among those that may start, then
+  // lowest, unless `costs` names a costlier one; count when none may.
+  auto firstFree = [&]() -> size_t {
+    const size_t limit = count < emitted + slots ? count : emitted + slots;
+    if (lowest < emitted) lowest = emitted;  // an emitted item's slot is another's now
+    while (lowest < limit && started[lowest % slots] != 0) ++lowest;
+    return lowest < limit ? lowest : count;
+  };
+  auto take = [&]() -> size_t {
+    size_t item = firstFree();
+    if (item == count) return count;
+    if (!costs.empty()) {
+      const size_t limit = count < emitted + slots ? count : emitted + slots;
+      for (size_t other = item + 1; other < limit; ++other) {
+        if (started[other % slots] == 0 && costs[other] > costs[item]) item = other;
+      }
+    }
+    started[item % slots] = 1;
+    ++taken;
+    return item;
+  };
 
   auto worker = [&] {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return next >= count || next < emitted + slots; });
-      if (next >= count) return;
-      const size_t item = next++;
+      changed.wait(lock, [&] { return taken >= count || firstFree() != count; });
+      if (taken >= count) return;
+      const size_t item = take();
       lock.unlock();
       work(item % slots, item);
       lock.lock();
@@ -65,15 +90,16 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
   std::unique_lock<std::mutex> lock(mutex);
   while (emitted < count) {
     const size_t slot = emitted % slots;
+    size_t item = count;
     if (done[slot] != 0) {
       done[slot] = 0;
       lock.unlock();
       emit(slot, emitted);
       lock.lock();
+      started[slot] = 0;
       ++emitted;
       changed.notify_all();
-    } else if (next < count && next < emitted + slots) {
-      const size_t item = next++;
+    } else if ((item = take()) != count) {
       lock.unlock();
       work(item % slots, item);
       lock.lock();

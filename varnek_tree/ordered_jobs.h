@@ -5,7 +5,9 @@
 #define VARNEK_VARNEK_TREE_ORDERED_JOBS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace varnek::cli {
 
@@ -21,8 +23,14 @@ size_t orderedSlots(unsigned jobs);
 /// alone from the start of its work to the end of its emit, so results can
 /// wait in an array of that many slots; no work starts more than that many
 /// items ahead of emit.  Returns after the last emit, with the threads joined.
+///
+/// `costs`, when given (one per item), is the work an item is expected to
+/// take: of the items within those slots, the costliest starts first, so
+/// that a run of uneven items does not end waiting for a large one that
+/// started last.  The emits stay in item order whatever the costs.
 void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slot, size_t item)>& work,
-                const std::function<void(size_t slot, size_t item)>& emit);
+                const std::function<void(size_t slot, size_t item)>& emit,
+                const std::vector<uint64_t>& costs = {});
 
 /// The default of --jobs: the number of cores, at least 1.
 unsigned defaultJobs();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -59,6 +60,58 @@ TEST(OrderedJobs, EmitsInItemOrderWithSlotsHeldAlone) {
       EXPECT_EQ(emitted[item], busyWork(item));
     }
     EXPECT_FALSE(shared) << "a slot held by two items at once, jobs " << jobs;
+  }
+}
+
+// With costs, the costliest item that may start starts first; every item
+// is worked on once, in a slot of its own, and emitted in item order, also
+// in runs far longer than the slots.
+TEST(OrderedJobs, CostliestStartsFirstAndEmitsStayInOrder) {
+  for (unsigned jobs : {2u, 3u, 8u}) {
+    for (size_t count : {size_t{5}, size_t{200}}) {
+      std::vector<uint64_t> costs(count);
+      for (size_t item = 0; item < count; ++item) costs[item] = (item * 7919) % 13;
+      costs[count / 2] = 100;
+      const size_t slots = orderedSlots(jobs);
+      std::vector<std::atomic<int>> owners(slots);
+      for (auto& owner : owners) owner = -1;
+      std::vector<std::atomic<int>> worked(count);
+      for (auto& times : worked) times = 0;
+      std::atomic<bool> shared{false};
+      std::atomic<long> firstStarted{-1};
+      std::vector<size_t> order;
+      runOrdered(
+          count, jobs,
+          [&](size_t slot, size_t item) {
+            long none = -1;
+            firstStarted.compare_exchange_strong(none, static_cast<long>(item));
+            int free = -1;
+            if (!owners[slot].compare_exchange_strong(free, static_cast<int>(item))) shared = true;
+            ++worked[item];
+            busyWork(item);
+          },
+          [&](size_t slot, size_t item) {
+            order.push_back(item);
+            owners[slot] = -1;
+          },
+          costs);
+      ASSERT_EQ(order.size(), count);
+      for (size_t item = 0; item < count; ++item) {
+        EXPECT_EQ(order[item], item);
+        EXPECT_EQ(worked[item], 1) << "item " << item;
+      }
+      EXPECT_FALSE(shared) << "jobs " << jobs << ", count " << count;
+      // The first to start is the costliest of those the first slots hold
+      // (the earliest of equals): item count / 2 in the short run.
+      size_t costliest = 0;
+      for (size_t item = 1; item < std::min(count, slots); ++item) {
+        if (costs[item] > costs[costliest]) costliest = item;
+      }
+      if (count <= slots) {
+        EXPECT_EQ(costliest, count / 2);
+      }
+      EXPECT_EQ(firstStarted, static_cast<long>(costliest)) << "jobs " << jobs << ", count " << count;
+    }
   }
 }
 
