@@ -121,6 +121,12 @@ void decodeSegRecords(ByteSpan bytes, Seg* out) {
   }
 }
 
+void decodeSegSideRecords(ByteSpan bytes, uint16_t* out) {
+  size_t count;
+  const uint8_t* r = wholeRecords(bytes, kSegSize, &count).data();
+  for (size_t i = 0; i < count; ++i) out[i] = readU16(r + i * kSegSize + kSegSideAt);
+}
+
 void decodeSubSectorRecords(ByteSpan bytes, SubSector* out) {
   size_t count;
   const ByteSpan records = wholeRecords(bytes, kSubSectorSize, &count);

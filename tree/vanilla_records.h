@@ -66,6 +66,10 @@ Node decodeNode(const uint8_t* record);
 void decodeLineDefRecords(ByteSpan bytes, bool hexen, LineDef* out);
 void decodeSideDefRecords(ByteSpan bytes, SideDef* out);
 void decodeSegRecords(ByteSpan bytes, Seg* out);
+/// The side of each SEGS record (0 front, 1 back, as stored).  varnek's
+/// checks never read it, and they test a Seg of three words eight to three
+/// vectors: the side is decoded apart, for the tree model alone.
+void decodeSegSideRecords(ByteSpan bytes, uint16_t* out);
 void decodeSubSectorRecords(ByteSpan bytes, SubSector* out);
 void decodeNodeRecords(ByteSpan bytes, Node* out);
 
