@@ -1,6 +1,5 @@
 #include "tree/vanilla_reader.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -25,23 +24,6 @@ bool recordsOf(const char* lumpName, const LumpData& lump, size_t recordBytes, B
   return true;
 }
 
-// Records are decoded a block at a time into a buffer on the stack, which
-// stays in the cache while its records are widened, and nothing is
-// allocated beside the tree.
-constexpr size_t kBlockRecords = 256;
-
-// Calls decode(block bytes, first record) for each block of the whole
-// records of `bytes`, then widen(record index in the lump, index in the block).
-template <typename Decode, typename Widen>
-void inBlocks(ByteSpan bytes, size_t recordSize, Decode decode, Widen widen) {
-  const size_t count = bytes.size() / recordSize;
-  for (size_t first = 0; first < count; first += kBlockRecords) {
-    const size_t records = std::min(kBlockRecords, count - first);
-    decode(bytes.subspan(first * recordSize, records * recordSize));
-    for (size_t i = 0; i < records; ++i) widen(first + i, i);
-  }
-}
-
 Child childOf(uint16_t raw) {
   return Child{raw & kSubSectorNumberMask, (raw & kSubSectorBit) != 0};
 }
@@ -63,24 +45,20 @@ inline void widenPartition(const Node& stored, TreeNode* node) {
 }
 
 void readVanillaSegs(ByteSpan bytes, std::vector<TreeSeg>* out) {
-  out->resize(bytes.size() / kSegSize);
+  const size_t count = bytes.size() / kSegSize;
+  out->resize(count);
   TreeSeg* segs = out->data();
-  Seg block[kBlockRecords];
-  uint16_t sides[kBlockRecords];
-  inBlocks(
-      bytes, kSegSize,
-      [&](ByteSpan records) {
-        decodeSegRecords(records, block);
-        decodeSegSideRecords(records, sides);
-      },
-      [&](size_t at, size_t i) {
-        TreeSeg& seg = segs[at];
-        seg.v1 = block[i].start;
-        seg.v2 = block[i].end;
-        seg.lineDef = block[i].lineDef;
-        seg.side = static_cast<uint8_t>(sides[i] > 0xFF ? 0xFF : sides[i]);
-        seg.partner = kNoPartner;
-      });
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* record = bytes.data() + i * kSegSize;
+    const Seg stored = decodeSeg(record);
+    const uint16_t side = decodeSegSide(record);
+    TreeSeg& seg = segs[i];
+    seg.v1 = stored.start;
+    seg.v2 = stored.end;
+    seg.lineDef = stored.lineDef;
+    seg.side = static_cast<uint8_t>(side > 0xFF ? 0xFF : side);
+    seg.partner = kNoPartner;
+  }
 }
 
 }  // namespace
@@ -89,27 +67,25 @@ void readVanillaNodes(ByteSpan bytes, std::vector<TreeNode>* nodes, std::vector<
   const size_t count = bytes.size() / kNodeSize;
   nodes->resize(count);
   boxes->resize(count);
-  Node block[kBlockRecords];
-  inBlocks(
-      bytes, kNodeSize, [&](ByteSpan records) { decodeNodeRecords(records, block); },
-      [&](size_t at, size_t i) {
-        const Node& stored = block[i];
-        TreeNode& node = (*nodes)[at];
-        widenPartition(stored, &node);
-        decodeNodeBoxes(&stored.bbox[0][0], &(*boxes)[at]);
-        node.child[0] = childOf(stored.child[0]);
-        node.child[1] = childOf(stored.child[1]);
-      });
+  TreeNode* node = nodes->data();
+  NodeBoxes* box = boxes->data();
+  for (size_t i = 0; i < count; ++i) {
+    const Node stored = decodeNode(bytes.data() + i * kNodeSize);
+    widenPartition(stored, &node[i]);
+    decodeNodeBoxes(&stored.bbox[0][0], &box[i]);
+    node[i].child[0] = childOf(stored.child[0]);
+    node[i].child[1] = childOf(stored.child[1]);
+  }
 }
 
 void readVanillaSubsectors(ByteSpan bytes, std::vector<TreeSubsector>* subsectors) {
-  subsectors->resize(bytes.size() / kSubSectorSize);
-  SubSector block[kBlockRecords];
-  inBlocks(
-      bytes, kSubSectorSize, [&](ByteSpan records) { decodeSubSectorRecords(records, block); },
-      [&](size_t at, size_t i) {
-        (*subsectors)[at] = TreeSubsector{block[i].first, block[i].num};
-      });
+  const size_t count = bytes.size() / kSubSectorSize;
+  subsectors->resize(count);
+  TreeSubsector* out = subsectors->data();
+  for (size_t i = 0; i < count; ++i) {
+    const SubSector stored = decodeSubSector(bytes.data() + i * kSubSectorSize);
+    out[i] = TreeSubsector{stored.first, stored.num};
+  }
 }
 
 ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findings) {
