@@ -4,6 +4,8 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "tree/vanilla_layout.h"
+#include "tree/vanilla_reader.h"
 #include "wad/names.h"
 
 namespace varnek::tree {
@@ -25,9 +27,13 @@ struct Layout {
   uint32_t glVertexFlag;
 };
 
-constexpr Layout kV1{TreeFormat::GlV1, "V1", true, 0, 0, 0, 10, 4, 28, 28, 0x8000u};
-constexpr Layout kV2{TreeFormat::GlV2, "V2", false, 4, 0, 0, 10, 4, 28, 28, 0x8000u};
-constexpr Layout kV3{TreeFormat::GlV3, "V3", false, 4, 4, 4, 16, 8, 28, 28, 0x40000000u};
+// V1 to V3 keep DOOM's NODES records, V1 and V2 its SSECTORS records too.
+constexpr Layout kV1{TreeFormat::GlV1, "V1", true, 0, 0, 0, 10, kSubSectorSize, kNodeSize,
+                     kNodeSize, 0x8000u};
+constexpr Layout kV2{TreeFormat::GlV2, "V2", false, 4, 0, 0, 10, kSubSectorSize, kNodeSize,
+                     kNodeSize, 0x8000u};
+constexpr Layout kV3{TreeFormat::GlV3, "V3", false, 4, 4, 4, 16, 8, kNodeSize, kNodeSize,
+                     0x40000000u};
 constexpr Layout kV5{TreeFormat::GlV5, "V5", false, 4, 0, 0, 16, 8, 32, 32, 0x80000000u};
 constexpr Layout kV5Zdbsp{TreeFormat::GlV5Zdbsp, "zdbsp V5", false, 4, 0, 0, 20, 8, 32, 40,
                           0x80000000u};
@@ -151,20 +157,18 @@ void decodeVertices(ByteSpan bytes, bool integers, TreeVertex* out) {
   }
 }
 
+// V1 and V2 subsectors are DOOM's SSECTORS records; later ones, two u32s.
 void decodeSubsectors(ByteSpan bytes, size_t size, std::vector<TreeSubsector>* out) {
+  if (size == kSubSectorSize) {
+    readVanillaSubsectors(bytes, out);
+    return;
+  }
   const size_t count = bytes.size() / size;
   out->resize(count);
   TreeSubsector* subsectors = out->data();
-  if (size == 4) {
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t* record = bytes.data() + 4 * i;
-      subsectors[i] = TreeSubsector{readU16(record + 2), readU16(record)};
-    }
-  } else {
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t* record = bytes.data() + 8 * i;
-      subsectors[i] = TreeSubsector{readU32(record + 4), readU32(record)};
-    }
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* record = bytes.data() + 8 * i;
+    subsectors[i] = TreeSubsector{readU32(record + 4), readU32(record)};
   }
 }
 
@@ -256,8 +260,14 @@ void decodeSegs(ByteSpan bytes, const Layout& layout, uint32_t ownCount,
   }
 }
 
+// V1 to V3 nodes are DOOM's NODES records; V5 ones widen the two children
+// to u32s.  `count` records of nodeSize bytes are read from the start.
 void decodeNodes(ByteSpan bytes, size_t nodeSize, size_t count, std::vector<TreeNode>* out,
                  std::vector<NodeBoxes>* boxes) {
+  if (nodeSize == kNodeSize) {
+    readVanillaNodes(bytes.first(count * kNodeSize), out, boxes);
+    return;
+  }
   out->resize(count);
   boxes->resize(count);
   TreeNode* nodes = out->data();
@@ -268,17 +278,10 @@ void decodeNodes(ByteSpan bytes, size_t nodeSize, size_t count, std::vector<Tree
     node.y = fixedFromInt(readI16(record + 2));
     node.dx = fixedFromInt(readI16(record + 4));
     node.dy = fixedFromInt(readI16(record + 6));
-    decodeNodeBoxes(record + 8, &(*boxes)[i]);
-    if (nodeSize == 28) {
-      for (int side = 0; side < 2; ++side) {
-        const uint16_t child = readU16(record + 24 + 2 * side);
-        node.child[side] = Child{child & 0x7FFFu, (child & 0x8000u) != 0};
-      }
-    } else {
-      for (int side = 0; side < 2; ++side) {
-        const uint32_t child = readU32(record + 24 + 4 * side);
-        node.child[side] = Child{child & 0x7FFFFFFFu, (child & 0x80000000u) != 0};
-      }
+    decodeNodeBoxes(record + kNodeBoxesAt, &(*boxes)[i]);
+    for (int side = 0; side < 2; ++side) {
+      const uint32_t child = readU32(record + kNodeChildAt + 4 * side);
+      node.child[side] = Child{child & 0x7FFFFFFFu, (child & 0x80000000u) != 0};
     }
   }
 }

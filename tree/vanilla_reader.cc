@@ -1,19 +1,17 @@
 #include "tree/vanilla_reader.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
 
-#include "common/bytes.h"
-#include "tree/vanilla_layout.h"
+#include "tree/vanilla_records.h"
 
 namespace varnek::tree {
 namespace {
 
 // The whole lump as its records, or a finding when it is not a whole number of them.
 bool recordsOf(const char* lumpName, const LumpData& lump, size_t recordBytes, ByteSpan* records,
-               size_t* count, Findings* findings) {
+               Findings* findings) {
   ByteReader reader(lump.span());
   if (reader.remaining() % recordBytes != 0) {
     findings->push_back({Severity::Error, std::string(lumpName) + ": " +
@@ -22,7 +20,6 @@ bool recordsOf(const char* lumpName, const LumpData& lump, size_t recordBytes, B
                                               " bytes is not a whole number of records"});
     return false;
   }
-  *count = reader.remaining() / recordBytes;
   reader.take(reader.remaining(), records);
   return true;
 }
@@ -34,72 +31,79 @@ Child childOf(uint16_t raw) {
 using Shorts = int16_t __attribute__((vector_size(8)));
 using Words = int32_t __attribute__((vector_size(16)));
 
-// x, y, dx and dy of a record at `p`, each c as the 16.16 value c << 16,
-// the four at once: on a little-endian machine the record's first 8 bytes
-// are the four int16s as they lie in memory.  The reader of the nodes
+// x, y, dx and dy of a node, each c as the 16.16 value c << 16, the four at
+// once: they lie side by side in both records.  The reader of the nodes
 // benchmark's trees went from 16.3 to 14.6 us a tree (bench/tree_bench).
-inline void decodePartition(const uint8_t* p, TreeNode* node) {
+inline void widenPartition(const Node& stored, TreeNode* node) {
+  static_assert(offsetof(Node, y) == 2 && offsetof(Node, dx) == 4 && offsetof(Node, dy) == 6);
   static_assert(offsetof(TreeNode, y) == offsetof(TreeNode, x) + 4 && offsetof(TreeNode, dx) == offsetof(TreeNode, x) + 8 &&
                 offsetof(TreeNode, dy) == offsetof(TreeNode, x) + 12);
-  if constexpr (std::endian::native == std::endian::little) {
-    Shorts stored;
-    std::memcpy(&stored, p, sizeof stored);
-    const Words fixed = __builtin_convertvector(stored, Words) << 16;
-    std::memcpy(reinterpret_cast<unsigned char*>(node) + offsetof(TreeNode, x), &fixed, sizeof fixed);
-  } else {
-    node->x = fixedFromInt(readI16(p));
-    node->y = fixedFromInt(readI16(p + 2));
-    node->dx = fixedFromInt(readI16(p + 4));
-    node->dy = fixedFromInt(readI16(p + 6));
+  Shorts partition;
+  std::memcpy(&partition, &stored.x, sizeof partition);
+  const Words fixed = __builtin_convertvector(partition, Words) << 16;
+  std::memcpy(reinterpret_cast<unsigned char*>(node) + offsetof(TreeNode, x), &fixed, sizeof fixed);
+}
+
+void readVanillaSegs(ByteSpan bytes, std::vector<TreeSeg>* out) {
+  const size_t count = bytes.size() / kSegSize;
+  out->resize(count);
+  TreeSeg* segs = out->data();
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* record = bytes.data() + i * kSegSize;
+    const Seg stored = decodeSeg(record);
+    const uint16_t side = decodeSegSide(record);
+    TreeSeg& seg = segs[i];
+    seg.v1 = stored.start;
+    seg.v2 = stored.end;
+    seg.lineDef = stored.lineDef;
+    seg.side = static_cast<uint8_t>(side > 0xFF ? 0xFF : side);
+    seg.partner = kNoPartner;
   }
 }
 
 }  // namespace
 
+void readVanillaNodes(ByteSpan bytes, std::vector<TreeNode>* nodes, std::vector<NodeBoxes>* boxes) {
+  const size_t count = bytes.size() / kNodeSize;
+  nodes->resize(count);
+  boxes->resize(count);
+  TreeNode* node = nodes->data();
+  NodeBoxes* box = boxes->data();
+  for (size_t i = 0; i < count; ++i) {
+    const Node stored = decodeNode(bytes.data() + i * kNodeSize);
+    widenPartition(stored, &node[i]);
+    decodeNodeBoxes(&stored.bbox[0][0], &box[i]);
+    node[i].child[0] = childOf(stored.child[0]);
+    node[i].child[1] = childOf(stored.child[1]);
+  }
+}
+
+void readVanillaSubsectors(ByteSpan bytes, std::vector<TreeSubsector>* subsectors) {
+  const size_t count = bytes.size() / kSubSectorSize;
+  subsectors->resize(count);
+  TreeSubsector* out = subsectors->data();
+  for (size_t i = 0; i < count; ++i) {
+    const SubSector stored = decodeSubSector(bytes.data() + i * kSubSectorSize);
+    out[i] = TreeSubsector{stored.first, stored.num};
+  }
+}
+
 ReadOutcome readVanillaTree(const LevelData& level, Tree* tree, Findings* findings) {
   tree->format = TreeFormat::Vanilla;
 
   ByteSpan segBytes, subsectorBytes, nodeBytes;
-  size_t segCount = 0, subsectorCount = 0, nodeCount = 0;
   // All three sizes are checked before giving up, so that one run names every bad lump.
-  bool whole = recordsOf("SEGS", level.segs, kSegSize, &segBytes, &segCount, findings);
-  whole &= recordsOf("SSECTORS", level.ssectors, kSubSectorSize, &subsectorBytes,
-                     &subsectorCount, findings);
-  whole &= recordsOf("NODES", level.nodes, kNodeSize, &nodeBytes, &nodeCount, findings);
+  bool whole = recordsOf("SEGS", level.segs, kSegSize, &segBytes, findings);
+  whole &= recordsOf("SSECTORS", level.ssectors, kSubSectorSize, &subsectorBytes, findings);
+  whole &= recordsOf("NODES", level.nodes, kNodeSize, &nodeBytes, findings);
   if (!whole) {
     clearTree(tree);
     return ReadOutcome::Invalid;
   }
 
-  tree->segs.resize(segCount);
-  for (size_t i = 0; i < segCount; ++i) {
-    const uint8_t* p = segBytes.data() + i * kSegSize;
-    TreeSeg& seg = tree->segs[i];
-    seg.v1 = readU16(p);
-    seg.v2 = readU16(p + kSegEndAt);
-    // p + 4 is the angle and p + 10 the offset along the line: neither shapes the tree.
-    seg.lineDef = readU16(p + kSegLineDefAt);
-    const uint16_t side = readU16(p + kSegSideAt);
-    seg.side = static_cast<uint8_t>(side > 0xFF ? 0xFF : side);
-    seg.partner = kNoPartner;
-  }
-
-  tree->subsectors.resize(subsectorCount);
-  for (size_t i = 0; i < subsectorCount; ++i) {
-    const uint8_t* p = subsectorBytes.data() + i * kSubSectorSize;
-    tree->subsectors[i] = TreeSubsector{readU16(p + kSubSectorFirstAt), readU16(p)};
-  }
-
-  tree->nodes.resize(nodeCount);
-  tree->boxes.resize(nodeCount);
-  for (size_t i = 0; i < nodeCount; ++i) {
-    const uint8_t* p = nodeBytes.data() + i * kNodeSize;
-    TreeNode& node = tree->nodes[i];
-    decodePartition(p, &node);
-    decodeNodeBoxes(p + kNodeBoxesAt, &tree->boxes[i]);
-    node.child[0] = childOf(readU16(p + kNodeChildAt));
-    node.child[1] = childOf(readU16(p + kNodeChildAt + 2));
-  }
+  readVanillaSegs(segBytes, &tree->segs);
+  readVanillaSubsectors(subsectorBytes, &tree->subsectors);
+  readVanillaNodes(nodeBytes, &tree->nodes, &tree->boxes);
 
   tree->vertices = level.ownVertices;
   tree->ownVertexCount = static_cast<uint32_t>(level.ownVertices.size());

@@ -23,7 +23,7 @@ LevelData levelOf(const Tree& tree) {
 }
 
 TEST(VanillaReader, EncodedTreesComeBack) {
-  for (uint32_t subsectors : {1u, 2u, 7u, 300u}) {
+  for (uint32_t subsectors : {1u, 2u, 7u, 256u, 257u, 300u, 600u}) {
     testing::SampleTreeShape shape;
     shape.subsectors = subsectors;
     shape.ownVertices = 40;

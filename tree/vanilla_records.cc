@@ -54,18 +54,6 @@ void lineDefsFromRuns(const uint8_t* r, size_t count, bool hexen, LineDef* out) 
 
 }  // namespace
 
-Node decodeNode(const uint8_t* record) {
-  Node node;
-  node.x = readI16(record);
-  node.y = readI16(record + 2);
-  node.dx = readI16(record + 4);
-  node.dy = readI16(record + 6);
-  std::memcpy(node.bbox, record + kNodeBoxesAt, 16);
-  node.child[0] = readU16(record + kNodeChildAt);
-  node.child[1] = readU16(record + kNodeChildAt + 2);
-  return node;
-}
-
 // Fields are stored straight into each record in place: a record built
 // apart and copied is loaded whole right after its fields were stored one
 // by one, which stalls on every record.
@@ -114,11 +102,7 @@ void decodeSideDefRecords(ByteSpan bytes, SideDef* out) {
 void decodeSegRecords(ByteSpan bytes, Seg* out) {
   size_t count;
   const uint8_t* r = wholeRecords(bytes, kSegSize, &count).data();
-  for (size_t i = 0; i < count; ++i, r += kSegSize) {
-    out[i].start = readU16(r);
-    out[i].end = readU16(r + kSegEndAt);
-    out[i].lineDef = readU16(r + kSegLineDefAt);
-  }
+  for (size_t i = 0; i < count; ++i, r += kSegSize) out[i] = decodeSeg(r);
 }
 
 void decodeSubSectorRecords(ByteSpan bytes, SubSector* out) {
@@ -149,8 +133,7 @@ void subSectorsFromBytes(SubSector* records, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t bytes[kSubSectorSize];
     std::memcpy(bytes, &records[i], kSubSectorSize);
-    records[i].num = readU16(bytes);
-    records[i].first = readU16(bytes + kSubSectorFirstAt);
+    records[i] = decodeSubSector(bytes);
   }
 }
 

@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/byte_reader.h"
+#include "common/bytes.h"
 #include "tree/vanilla_layout.h"
 
 namespace varnek {
@@ -58,8 +60,32 @@ struct Node {
   uint16_t child[2] = {0, 0};      // right, left
 };
 
-/// Decodes the 28-byte NODES record at `record`.
-Node decodeNode(const uint8_t* record);
+/// One record, decoded from its bytes at `record`: the bulk decoders below
+/// and varnek-tree's tree reader both decode through these.
+inline Seg decodeSeg(const uint8_t* record) {
+  return Seg{readU16(record), readU16(record + kSegEndAt), readU16(record + kSegLineDefAt)};
+}
+
+/// The side of the SEGS record at `record` (0 front, 1 back, as stored).
+/// varnek's checks never read it, and they test a Seg of three words eight
+/// to three vectors: it stays out of Seg, for the tree model alone.
+inline uint16_t decodeSegSide(const uint8_t* record) { return readU16(record + kSegSideAt); }
+
+inline SubSector decodeSubSector(const uint8_t* record) {
+  return SubSector{readU16(record), readU16(record + kSubSectorFirstAt)};
+}
+
+inline Node decodeNode(const uint8_t* record) {
+  Node node;
+  node.x = readI16(record);
+  node.y = readI16(record + 2);
+  node.dx = readI16(record + 4);
+  node.dy = readI16(record + 6);
+  std::memcpy(node.bbox, record + kNodeBoxesAt, sizeof node.bbox);
+  node.child[0] = readU16(record + kNodeChildAt);
+  node.child[1] = readU16(record + kNodeChildAt + 2);
+  return node;
+}
 
 /// LINEDEFS records in the Hexen layout (16 bytes) or the DOOM one (14).
 /// Every field of each line is set, those of the other layout to 0.
