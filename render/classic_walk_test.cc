@@ -1,3 +1,5 @@
+// varnek's classic walk (compare/tree_compare.h) as it reports: the
+// partition test, the walk and its near misses, through their texts.
 #include "compare/tree_compare.h"
 
 #include <gtest/gtest.h>
