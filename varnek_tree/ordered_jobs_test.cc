@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -73,21 +75,43 @@ TEST(OrderedJobs, CostliestStartsFirstAndEmitsStayInOrder) {
       for (size_t item = 0; item < count; ++item) costs[item] = (item * 7919) % 13;
       costs[count / 2] = 100;
       const size_t slots = orderedSlots(jobs);
+      // The first taken is the costliest of those the first slots hold
+      // (the earliest of equals): item count / 2 in the short run.
+      size_t costliest = 0;
+      for (size_t item = 1; item < std::min(count, slots); ++item) {
+        if (costs[item] > costs[costliest]) costliest = item;
+      }
+      if (count <= slots) {
+        EXPECT_EQ(costliest, count / 2);
+      }
       std::vector<std::atomic<int>> owners(slots);
       for (auto& owner : owners) owner = -1;
       std::vector<std::atomic<int>> worked(count);
       for (auto& times : worked) times = 0;
-      std::atomic<bool> shared{false};
-      std::atomic<long> firstStarted{-1};
+      std::atomic<bool> shared{false}, costliestBegun{false}, waitedInVain{false};
       std::vector<size_t> order;
       runOrdered(
           count, jobs,
           [&](size_t slot, size_t item) {
-            long none = -1;
-            firstStarted.compare_exchange_strong(none, static_cast<long>(item));
             int free = -1;
             if (!owners[slot].compare_exchange_strong(free, static_cast<int>(item))) shared = true;
             ++worked[item];
+            // Threads run their items at once, so which work call comes
+            // first tells nothing; but no other item may end before the
+            // costliest has been taken, which happens first.  Taken last,
+            // it would leave the others waiting out their time.
+            if (item == costliest) {
+              costliestBegun = true;
+            } else {
+              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+              while (!costliestBegun) {
+                if (std::chrono::steady_clock::now() > until) {
+                  waitedInVain = true;
+                  break;
+                }
+                std::this_thread::yield();
+              }
+            }
             busyWork(item);
           },
           [&](size_t slot, size_t item) {
@@ -101,16 +125,7 @@ TEST(OrderedJobs, CostliestStartsFirstAndEmitsStayInOrder) {
         EXPECT_EQ(worked[item], 1) << "item " << item;
       }
       EXPECT_FALSE(shared) << "jobs " << jobs << ", count " << count;
-      // The first to start is the costliest of those the first slots hold
-      // (the earliest of equals): item count / 2 in the short run.
-      size_t costliest = 0;
-      for (size_t item = 1; item < std::min(count, slots); ++item) {
-        if (costs[item] > costs[costliest]) costliest = item;
-      }
-      if (count <= slots) {
-        EXPECT_EQ(costliest, count / 2);
-      }
-      EXPECT_EQ(firstStarted, static_cast<long>(costliest)) << "jobs " << jobs << ", count " << count;
+      EXPECT_FALSE(waitedInVain) << "the costliest was not taken first: jobs " << jobs << ", count " << count;
     }
   }
 }
