@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/tree_nodes.h"
+
 namespace varnek::tree {
 namespace {
 
@@ -18,14 +20,7 @@ Child node(uint32_t index) { return Child{index, false}; }
 Child leaf(uint32_t index) { return Child{index, true}; }
 
 TreeNode line(Fixed x, Fixed y, Fixed dx, Fixed dy, Child right = leaf(0), Child left = leaf(1)) {
-  TreeNode result;
-  result.x = x;
-  result.y = y;
-  result.dx = dx;
-  result.dy = dy;
-  result.child[0] = right;
-  result.child[1] = left;
-  return result;
+  return varnek::testing::treeNode(x, y, dx, dy, right, left);
 }
 
 Tree treeOf(std::vector<TreeNode> nodes) {

@@ -4,20 +4,15 @@
 
 #include <string>
 
+#include "testing/tree_nodes.h"
+
 namespace varnek::render {
 namespace {
 
 using namespace varnek::tree;
 
 TreeNode node(Fixed x, Fixed y, Fixed dx, Fixed dy, Child right, Child left) {
-  TreeNode result;
-  result.x = x;
-  result.y = y;
-  result.dx = dx;
-  result.dy = dy;
-  result.child[0] = right;
-  result.child[1] = left;
-  return result;
+  return varnek::testing::treeNode(x, y, dx, dy, right, left);
 }
 
 // Two trees whose roots match and whose right subtrees part: tree 1 has a

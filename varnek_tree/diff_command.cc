@@ -94,14 +94,12 @@ uint64_t levelBytes(const OpenPair& pair, const std::string& name) {
 }
 
 // The threads for the chunk's levels when --jobs is not given: one per
-// kBytesPerThread of the lumps that readLevelData reads on both sides, at
-// most `jobs`.
-unsigned threadsFor(const std::vector<std::unique_ptr<OpenPair>>& pairs, unsigned jobs, bool regions) {
-  uint64_t bytes = 0;
-  for (const auto& pair : pairs) {
-    for (const std::string& name : pair->names) bytes += levelBytes(*pair, name);
-  }
-  const uint64_t wanted = bytes / (regions ? kRegionBytesPerThread : kBytesPerThread) + 1;
+// kBytesPerThread of the lumps that readLevelData reads on both sides
+// (`bytes`, per level), at most `jobs`.
+unsigned threadsFor(const std::vector<uint64_t>& bytes, unsigned jobs, bool regions) {
+  uint64_t total = 0;
+  for (uint64_t levelTotal : bytes) total += levelTotal;
+  const uint64_t wanted = total / (regions ? kRegionBytesPerThread : kBytesPerThread) + 1;
   return wanted < jobs ? static_cast<unsigned>(wanted) : jobs;
 }
 
@@ -166,7 +164,16 @@ void compareChunk(const Chunk& chunk, Run* run) {
       render::writeLevelText(result, run->style, out);
     }
   };
-  const unsigned workers = options.jobs != 0 ? run->jobs : threadsFor(open, run->jobs, options.regions);
+  // The tree-lump bytes of each level, which the thread count and the
+  // order of starts go by.
+  std::vector<uint64_t> bytes;
+  if (options.jobs == 0 || options.regions) {
+    bytes.reserve(items.size());
+    for (const ChunkItem& item : items) {
+      bytes.push_back(levelBytes(*open[item.pair], open[item.pair]->names[item.level]));
+    }
+  }
+  const unsigned workers = options.jobs != 0 ? run->jobs : threadsFor(bytes, run->jobs, options.regions);
   // The threads that --jobs allows beyond the workers help with large
   // levels' second trees; a worker waits on at most one at a time, so more
   // helpers than workers (a run of one small level) would only be started.
@@ -228,14 +235,7 @@ void compareChunk(const Chunk& chunk, Run* run) {
   // The leaves of the largest levels take longest: started first, they
   // hold up the end of the run less (freedoom2, zdbsp against glbsp,
   // medians of two hyperfine runs: 23.7 to 22.7 ms and 22.6 to 22.1).
-  std::vector<uint64_t> costs;
-  if (options.regions) {
-    costs.reserve(items.size());
-    for (const ChunkItem& item : items) {
-      costs.push_back(levelBytes(*open[item.pair], open[item.pair]->names[item.level]));
-    }
-  }
-  runOrdered(items.size(), workers, work, emit, costs);
+  runOrdered(items.size(), workers, work, emit, options.regions ? bytes : std::vector<uint64_t>());
 }
 
 }  // namespace
