@@ -171,5 +171,64 @@ TEST(SectorFinder, RayThroughAVertexMeetsTheLineLeaningFarthestLeft) {
   EXPECT_EQ(line, 0u);
 }
 
+
+// The first line a ray from `point` meets, found by looking at every line
+// exactly: what the bands and filters of sectorAt must agree with.
+uint32_t firstLineMet(const std::vector<SectorLine>& lines, int64_t px, int64_t py) {
+  using Wide = boost::multiprecision::int256_t;
+  uint32_t best = kNoIndex;
+  Wide bestNum = 0, bestDen = 1, bestDx = 0, bestDy = 1;
+  for (uint32_t k = 0; k < lines.size(); ++k) {
+    const tree::TreeVertex& l = lines[k].a.y < lines[k].b.y ? lines[k].a : lines[k].b;
+    const tree::TreeVertex& u = lines[k].a.y < lines[k].b.y ? lines[k].b : lines[k].a;
+    if (lines[k].a.y == lines[k].b.y || py < l.y || py >= u.y) continue;
+    const Wide dx = int64_t{u.x} - l.x, dy = int64_t{u.y} - l.y;
+    const Wide num = Wide(l.x) * dy + Wide(py - l.y) * dx;  // meeting x times dy
+    if (num < Wide(px) * dy) continue;
+    if (best != kNoIndex) {
+      const Wide order = num * bestDen - bestNum * dy;
+      if (order > 0 || (order == 0 && bestDx * dy - bestDy * dx <= 0)) continue;
+    }
+    best = k;
+    bestNum = num;
+    bestDen = dy;
+    bestDx = dx;
+    bestDy = dy;
+  }
+  return best;
+}
+
+TEST(SectorFinder, AgreesWithEveryLineLookedAt) {
+  // Lines of a small grid (so that rays pass through vertices and run
+  // along lines) and long ones across many bands, some at 1/65536 steps.
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % range);
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::vector<SectorLine> lines;
+    for (int k = 0; k < 60; ++k) {
+      const bool fine = k % 5 == 0, long_ = k % 7 == 0;
+      const int32_t span = long_ ? 64 : 8;
+      auto vertex = [&](int32_t x, int32_t y) {
+        return fine ? tree::TreeVertex{fixedFromInt(x) + next(3) - 1, fixedFromInt(y) + next(3) - 1} : at(x, y);
+      };
+      const int32_t x = next(64), y = next(64);
+      lines.push_back(SectorLine{true, vertex(x, y), vertex(x + next(span) - span / 2, y + next(span) - span / 2),
+                                 {static_cast<uint32_t>(2 * k), static_cast<uint32_t>(2 * k + 1)}});
+    }
+    SectorFinder finder;
+    buildSectorFinder(lines, &finder);
+    for (int q = 0; q < 400; ++q) {
+      const int64_t px = int64_t{next(72) - 4} * 65536 + (q % 2 == 0 ? 0 : next(65536));
+      const int64_t py = int64_t{next(72) - 4} * 65536 + (q % 3 == 0 ? 0 : next(65536));
+      uint32_t line = kNoIndex;
+      sectorAt(finder, exactPoint(px, py), &line);
+      ASSERT_EQ(line, firstLineMet(lines, px, py)) << "round " << round << " point " << px << ", " << py;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnek::geometry

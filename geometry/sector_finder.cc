@@ -63,12 +63,19 @@ void buildSectorFinder(const std::vector<SectorLine>& lines, SectorFinder* finde
   for (uint64_t band = 0; band < bands; ++band) counts[band + 1] += counts[band];
   finder->bandStart = counts;
   finder->bandLines.resize(counts[bands]);
+  constexpr double kRaw = 65536.0;
   for (uint32_t k = 0; k < lines.size(); ++k) {
     const SectorLine& line = lines[k];
     if (!line.present || line.a.y == line.b.y) continue;
     uint64_t first = 0, last = 0;
     span(line, &first, &last);
-    for (uint64_t band = first; band <= last; ++band) finder->bandLines[counts[band]++] = k;
+    const BandLine entry{std::min(line.a.y, line.b.y) / kRaw, std::max(line.a.y, line.b.y) / kRaw,
+                         std::min(line.a.x, line.b.x) / kRaw, std::max(line.a.x, line.b.x) / kRaw, k};
+    for (uint64_t band = first; band <= last; ++band) finder->bandLines[counts[band]++] = entry;
+  }
+  for (uint64_t band = 0; band < bands; ++band) {
+    std::sort(finder->bandLines.begin() + finder->bandStart[band], finder->bandLines.begin() + finder->bandStart[band + 1],
+              [](const BandLine& p, const BandLine& q) { return p.minX < q.minX || (p.minX == q.minX && p.line < q.line); });
   }
 }
 
@@ -108,31 +115,37 @@ uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t*
     *l = line.a.y < line.b.y ? &line.a : &line.b;
     *u = line.a.y < line.b.y ? &line.b : &line.a;
   };
-  // Where the ray meets a line, in doubles: false when the point's y lies
-  // surely outside the line's; `surely` when it lies surely inside it.
+  // Where the ray meets a line, in doubles, for the lines whose y span
+  // holds the point's within the margin; `surely` when it lies surely
+  // inside it.
   struct Meeting {
     double x, margin;
+    uint32_t line;
     bool surely;
   };
-  auto meetingOf = [&](uint32_t number, Meeting* meeting) {
-    const tree::TreeVertex *l, *u;
-    upwards(finder.lines[number], &l, &u);
-    const double ly = l->y / kRaw, uy = u->y / kRaw, dx = (u->x - double(l->x)) / kRaw, dy = uy - ly;
-    if (approx.y < ly - kMargin || approx.y > uy + kMargin) return false;
-    meeting->margin = kMargin * (1 + std::fabs(dx / dy));
-    meeting->x = l->x / kRaw + (approx.y - ly) * dx / dy;
-    meeting->surely = approx.y >= ly + kMargin && approx.y <= uy - kMargin;
-    return true;
-  };
+  thread_local std::vector<Meeting> meetings;
+  meetings.clear();
+  // Only a line the ray surely meets bounds how far the first one lies.
   double bound = 0;
   bool bounded = false;
   for (uint32_t k = finder.bandStart[at]; k < finder.bandStart[at + 1]; ++k) {
+    const BandLine& entry = finder.bandLines[k];
+    // Every later line starts beyond the bound, so the ray meets it
+    // farther than a line it surely meets.
+    if (bounded && entry.minX > bound) break;
+    if (approx.y < entry.lowY - kMargin || approx.y > entry.highY + kMargin) continue;
+    // Wholly left of the point: the ray cannot meet it.
+    if (entry.maxX < approx.x - kMargin) continue;
+    const tree::TreeVertex *l, *u;
+    upwards(finder.lines[entry.line], &l, &u);
+    const double ly = l->y / kRaw, uy = u->y / kRaw, dx = (u->x - double(l->x)) / kRaw, dy = uy - ly;
     Meeting meeting;
-    // Only a line the ray surely meets bounds how far the first one lies.
-    if (!meetingOf(finder.bandLines[k], &meeting) || !meeting.surely ||
-        meeting.x < approx.x + meeting.margin) {
-      continue;
-    }
+    meeting.line = entry.line;
+    meeting.margin = kMargin * (1 + std::fabs(dx / dy));
+    meeting.x = l->x / kRaw + (approx.y - ly) * dx / dy;
+    meeting.surely = approx.y >= ly + kMargin && approx.y <= uy - kMargin;
+    meetings.push_back(meeting);
+    if (!meeting.surely || meeting.x < approx.x + meeting.margin) continue;
     if (!bounded || meeting.x + meeting.margin < bound) bound = meeting.x + meeting.margin;
     bounded = true;
   }
@@ -142,11 +155,9 @@ uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t*
   thread_local std::vector<uint32_t> left;
   left.clear();
   bool sure = false;
-  for (uint32_t k = finder.bandStart[at]; k < finder.bandStart[at + 1]; ++k) {
-    Meeting meeting;
-    if (!meetingOf(finder.bandLines[k], &meeting)) continue;
+  for (const Meeting& meeting : meetings) {
     if (meeting.x < approx.x - meeting.margin || (bounded && meeting.x - meeting.margin > bound)) continue;
-    left.push_back(finder.bandLines[k]);
+    left.push_back(meeting.line);
     sure = meeting.surely && meeting.x >= approx.x + meeting.margin;
   }
   if (left.empty()) return kNoIndex;

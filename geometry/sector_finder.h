@@ -26,13 +26,21 @@ struct SectorLine {
   uint32_t sector[2] = {kNoIndex, kNoIndex};  // the sectors its front and back face
 };
 
+/// A line listed in a band: its extent in map units (exact in doubles),
+/// so that a ray rules out most of its band by comparisons alone.
+struct BandLine {
+  double lowY, highY, minX, maxX;
+  uint32_t line;
+};
+
 /// The lines sorted into horizontal bands, so that a ray meets only the
-/// lines of its band.
+/// lines of its band; in a band by their least x, so that a ray stops at
+/// the first line that lies wholly beyond a line it surely meets.
 struct SectorFinder {
   std::vector<SectorLine> lines;
   int64_t bottom = 0, bandHeight = 1;  // raw units
   std::vector<uint32_t> bandStart;     // bands + 1 offsets into bandLines
-  std::vector<uint32_t> bandLines;     // line numbers
+  std::vector<BandLine> bandLines;
 };
 
 /// Sorts `lines` (by line number) into `finder` (replaced).  Bands are
