@@ -63,14 +63,13 @@ void buildSectorFinder(const std::vector<SectorLine>& lines, SectorFinder* finde
   for (uint64_t band = 0; band < bands; ++band) counts[band + 1] += counts[band];
   finder->bandStart = counts;
   finder->bandLines.resize(counts[bands]);
-  constexpr double kRaw = 65536.0;
   for (uint32_t k = 0; k < lines.size(); ++k) {
     const SectorLine& line = lines[k];
     if (!line.present || line.a.y == line.b.y) continue;
     uint64_t first = 0, last = 0;
     span(line, &first, &last);
-    const BandLine entry{std::min(line.a.y, line.b.y) / kRaw, std::max(line.a.y, line.b.y) / kRaw,
-                         std::min(line.a.x, line.b.x) / kRaw, std::max(line.a.x, line.b.x) / kRaw, k};
+    const BandLine entry{std::min(line.a.y, line.b.y), std::max(line.a.y, line.b.y), std::min(line.a.x, line.b.x),
+                         std::max(line.a.x, line.b.x), k};
     for (uint64_t band = first; band <= last; ++band) finder->bandLines[counts[band]++] = entry;
   }
   for (uint64_t band = 0; band < bands; ++band) {
@@ -126,16 +125,17 @@ uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t*
   thread_local std::vector<Meeting> meetings;
   meetings.clear();
   // Only a line the ray surely meets bounds how far the first one lies.
-  double bound = 0;
+  double bound = 0, rawBound = 0;
   bool bounded = false;
+  const double rawX = approx.x * kRaw, rawY = approx.y * kRaw, rawMargin = kMargin * kRaw;
   for (uint32_t k = finder.bandStart[at]; k < finder.bandStart[at + 1]; ++k) {
     const BandLine& entry = finder.bandLines[k];
     // Every later line starts beyond the bound, so the ray meets it
     // farther than a line it surely meets.
-    if (bounded && entry.minX > bound) break;
-    if (approx.y < entry.lowY - kMargin || approx.y > entry.highY + kMargin) continue;
+    if (bounded && entry.minX > rawBound) break;
+    if (rawY < entry.lowY - rawMargin || rawY > entry.highY + rawMargin) continue;
     // Wholly left of the point: the ray cannot meet it.
-    if (entry.maxX < approx.x - kMargin) continue;
+    if (entry.maxX < rawX - rawMargin) continue;
     const tree::TreeVertex *l, *u;
     upwards(finder.lines[entry.line], &l, &u);
     const double ly = l->y / kRaw, uy = u->y / kRaw, dx = (u->x - double(l->x)) / kRaw, dy = uy - ly;
@@ -146,7 +146,10 @@ uint32_t sectorAt(const SectorFinder& finder, const ExactPoint& point, uint32_t*
     meeting.surely = approx.y >= ly + kMargin && approx.y <= uy - kMargin;
     meetings.push_back(meeting);
     if (!meeting.surely || meeting.x < approx.x + meeting.margin) continue;
-    if (!bounded || meeting.x + meeting.margin < bound) bound = meeting.x + meeting.margin;
+    if (!bounded || meeting.x + meeting.margin < bound) {
+      bound = meeting.x + meeting.margin;
+      rawBound = bound * kRaw;
+    }
     bounded = true;
   }
 

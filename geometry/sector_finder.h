@@ -26,10 +26,10 @@ struct SectorLine {
   uint32_t sector[2] = {kNoIndex, kNoIndex};  // the sectors its front and back face
 };
 
-/// A line listed in a band: its extent in map units (exact in doubles),
-/// so that a ray rules out most of its band by comparisons alone.
+/// A line listed in a band: its extent in raw units, so that a ray rules
+/// out most of its band by comparisons alone.
 struct BandLine {
-  double lowY, highY, minX, maxX;
+  int32_t lowY, highY, minX, maxX;
   uint32_t line;
 };
 
