@@ -2,7 +2,10 @@
 # varnek-tree report of freedoom2 built by zdbsp against its glbsp build,
 # beside what it does as separate commands: diff (--regions where the
 # program has it), check of each build, and one draw per level.  The aim:
-# report takes at most the sum of those.  Prints the medians and the ratio.
+# report takes at most the sum of those as if run in one process: the sum
+# less the fixed cost of each process but one, measured as a draw of a
+# level the sets do not hold (the program started, both sets opened and
+# their levels indexed, nothing drawn).  Prints the medians and the ratios.
 #
 #   bench/report_bench.sh [BUILD_DIR]
 #
@@ -38,20 +41,24 @@ while [ "$round" -lt "$rounds" ]; do
     "$tree diff $regions zdbsp.wad glbsp.wad" \
     "$tree check zdbsp.wad" \
     "$tree check glbsp.wad" \
-    "$draws" > /dev/null 2>&1
+    "$draws" \
+    "$tree draw zdbsp.wad glbsp.wad NOSUCHLEVEL -o draw.svg" > /dev/null 2>&1
   round=$((round + 1))
 done
 python3 -c '
 import glob, json, statistics, sys
-times = [[], [], [], [], []]
+times = [[], [], [], [], [], []]
 for name in glob.glob("h*.json"):
     for k, result in enumerate(json.load(open(name))["results"]):
         times[k] += result["times"]
-report, diff, check1, check2, draws = (statistics.median(t) * 1e3 for t in times)
+report, diff, check1, check2, draws, fixed = (statistics.median(t) * 1e3 for t in times)
+levels = len(sys.argv[2].split())
 parts = diff + check1 + check2 + draws
-print("%-10s %9s %8s %9s %9s %8s %8s %13s" % ("case", "report_ms", "diff_ms", "check1_ms", "check2_ms",
-      "draws_ms", "sum_ms", "report/sum"))
-print("%-10s %9.1f %8.1f %9.1f %9.1f %8.1f %8.1f %13.2f" % ("freedoom2", report, diff, check1, check2, draws,
-      parts, report / parts))
-print("diff ran %s; %d levels drawn" % (sys.argv[1] or "without --regions", len(sys.argv[2].split())))
+one = parts - (levels + 2) * fixed
+print("%-10s %9s %8s %9s %9s %8s %8s %8s %11s %10s %12s" % ("case", "report_ms", "diff_ms", "check1_ms",
+      "check2_ms", "draws_ms", "fixed_ms", "sum_ms", "one_proc_ms", "report/sum", "report/one"))
+print("%-10s %9.1f %8.1f %9.1f %9.1f %8.1f %8.2f %8.1f %11.1f %10.2f %12.2f" % ("freedoom2", report, diff,
+      check1, check2, draws, fixed, parts, one, report / parts, report / one))
+print("diff ran %s; %d levels drawn; one_proc_ms = sum_ms - %d * fixed_ms" % (sys.argv[1] or "without --regions",
+      levels, levels + 2))
 ' "$regions" "$levels"
