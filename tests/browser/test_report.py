@@ -154,7 +154,8 @@ def assert_well_formed(path):
 ])
 def test_the_parse_check_finds_a_fault(tmp_path, fault, body):
     page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>%s</body></html>\n"
-    assert html5_check.parse_errors(page % "<p>fine</p><svg><a href=\"x\"><g><title>t</title><rect/></g></a></svg>") == []
+    fine = '<p>fine</p><svg><a href="x"><g><title>t</title><rect/></g></a></svg>'
+    assert html5_check.parse_errors(page % fine) == []
     assert html5_check.parse_errors(page % body), fault
     path = tmp_path / "faulty.html"
     path.write_text(page % body)
