@@ -157,46 +157,47 @@ void appendSideCell(const ReportSide& side, uint64_t value, std::string* out) {
   }
 }
 
+// The bar chart, inline in the page: a bar per level, each a link to the
+// level's page with its share in a <title> tooltip.  The HTML parser takes
+// <svg> into the SVG namespace itself, so it carries no xmlns and no prolog.
 void appendChart(const ReportIndex& index, std::string* out) {
   const size_t count = index.rows.size();
   if (count == 0) return;
   const double step = kChartWidth / static_cast<double>(count);
   const double bar = std::max(step * 0.8, std::min(step, 1.0));
   const double width = kChartWidth + 2, height = kChartHeight + 2 * kChartBase;
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                    number(width) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) + " " +
-                    number(height) + "\">\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  svg += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n<text x=\"1\" y=\"14\">identical share "
-         "of the leaves, by level</text>\n";
-  svg += "<text x=\"1\" y=\"" + number(height - 4) + "\">" + std::to_string(count) +
-         (count == 1 ? " level" : " levels") + "</text>\n</g>\n";
+  *out += "<p>\n<svg class=\"chart\" role=\"img\" width=\"" + number(width) + "\" height=\"" + number(height) +
+          "\" viewBox=\"0 0 " + number(width) + " " + number(height) + "\" aria-label=\"Bar chart of the identical "
+          "share of the leaves of " + std::to_string(count) + (count == 1 ? " level" : " levels") + "\">\n";
+  *out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  *out += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n<text x=\"1\" y=\"14\">identical share "
+          "of the leaves, by level</text>\n";
+  *out += "<text x=\"1\" y=\"" + number(height - 4) + "\">" + std::to_string(count) +
+          (count == 1 ? " level" : " levels") + "</text>\n</g>\n";
   for (size_t k = 0; k < count; ++k) {
     const ReportRow& row = index.rows[k];
     const double x = 1 + step * static_cast<double>(k);
     const double top = kChartBase, bottom = kChartBase + kChartHeight;
-    svg += "<g><title>";
+    *out += "<a href=\"";
+    appendHtmlText(row.page, out);
+    *out += "\"><g><title>";
     std::string label = row.level + ": ";
     label += row.regions.known ? row.regions.shareText + " identical" : verdictText(row);
-    appendHtmlText(label, &svg);
-    svg += "</title>";
+    appendHtmlText(label, out);
+    *out += "</title>";
     if (!row.regions.known) {
-      svg += "<rect x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(bar) + "\" height=\"" +
-             number(kChartHeight) + "\" fill=\"" + kUnmeasured + "\"/>";
+      *out += "<rect x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(bar) + "\" height=\"" +
+              number(kChartHeight) + "\" fill=\"" + kUnmeasured + "\"/>";
     } else {
       const double identical = std::clamp(row.regions.identicalShare, 0.0, 1.0) * kChartHeight;
-      svg += "<rect x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(bar) + "\" height=\"" +
-             number(kChartHeight - identical) + "\" fill=\"" + kParted + "\"/>";
-      svg += "<rect x=\"" + number(x) + "\" y=\"" + number(bottom - identical) + "\" width=\"" + number(bar) +
-             "\" height=\"" + number(identical) + "\" fill=\"" + kIdentical + "\"/>";
+      *out += "<rect x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(bar) + "\" height=\"" +
+              number(kChartHeight - identical) + "\" fill=\"" + kParted + "\"/>";
+      *out += "<rect x=\"" + number(x) + "\" y=\"" + number(bottom - identical) + "\" width=\"" + number(bar) +
+              "\" height=\"" + number(identical) + "\" fill=\"" + kIdentical + "\"/>";
     }
-    svg += "</g>\n";
+    *out += "</g></a>\n";
   }
-  svg += "</svg>\n";
-  std::string alt = "Bar chart of the identical share of the leaves of " + std::to_string(count) +
-                    (count == 1 ? " level" : " levels");
-  *out += "<p>";
-  appendImage(svg, width, height, alt, "chart", out);
-  *out += "</p>\n";
+  *out += "</svg>\n</p>\n";
 }
 
 void appendSummary(const ReportIndex& index, std::string* out) {

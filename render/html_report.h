@@ -6,7 +6,9 @@
 //   - the run's sets and a summary: levels same, different and in trouble,
 //     the differences, the share of the first side's area in leaves
 //     identical in both, and the findings of `check` on each side by rule;
-//   - a bar chart of the levels, as an SVG picture in a data: URL;
+//   - a bar chart of the levels' identical shares, as SVG inline in the
+//     page: each bar a link to its level's page, with its level and share
+//     (or verdict, when its leaves were not compared) in a <title>;
 //   - a table with one row per level (and pair): the verdict, the
 //     differences, the nodes, subsectors, segs and greatest depth of both
 //     sides, and the findings of `check` on each.  Every cell that sorts as a number
@@ -22,8 +24,9 @@
 // Everything that comes from a WAD or the command line (level, set and file
 // names, messages) is written as text: '&', '<', '>', '"' and '\'' as
 // character references, and bytes that are not printable ASCII as '?', as
-// the SVG picture writes them.  The pictures are XML inside base64, where
-// no byte of a name can end the attribute.  The files hold no time, path
+// the SVG picture writes them; the chart's text the same way.  A level's
+// picture is draw's whole SVG document in a data: URL, XML inside base64,
+// where no byte of a name can end the attribute.  The files hold no time, path
 // or other fact of the run beyond its input, so a run gives the same bytes
 // every time.
 #ifndef VARNEK_RENDER_HTML_REPORT_H

@@ -62,6 +62,8 @@ TEST(HtmlReport, NamesNeverBecomeMarkup) {
   EXPECT_EQ(html.find("<B>"), std::string::npos);
   EXPECT_NE(html.find("<h1>&lt;i&gt;a.wad against b&quot;.wad</h1>"), std::string::npos);
   EXPECT_NE(html.find("<a href=\"001-_B____.html\">&lt;B&gt;&quot;&#39;&amp;</a>"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"001-_B____.html\"><g><title>&lt;B&gt;&quot;&#39;&amp;: 3 differences</title>"),
+            std::string::npos);
 
   LevelPage page;
   const ReportRow row = hostileRow();
@@ -91,6 +93,45 @@ TEST(HtmlReport, PicturesAreBase64DataUrls) {
     EXPECT_NE(html.find("width=\"320.00\" height=\"200.00\""), std::string::npos);
     EXPECT_NE(html.find("src=\"data:image/svg+xml;base64," + encoded + "\">"), std::string::npos) << svg;
   }
+}
+
+// The chart is inline SVG: a bar per level, linked to its page, its share
+// in the tooltip and in the bar's heights (120 pixels for the whole level);
+// a level whose leaves were not compared is one grey bar.
+TEST(HtmlReport, TheChartsBarsLinkToTheirPagesAndShowTheirShare) {
+  ReportIndex index;
+  for (const char* level : {"MAP01", "MAP02"}) {
+    ReportRow row;
+    row.level = level;
+    row.page = pageFileName(index.rows.size() + 1, level);
+    row.verdict = tree::Verdict::Different;
+    row.differences = 1;
+    index.rows.push_back(row);
+  }
+  index.rows[0].regions.known = true;
+  index.rows[0].regions.identicalShare = 0.25;
+  index.rows[0].regions.shareText = "25.00%";
+  std::string html;
+  writeIndexHtml(index, &html);
+  const size_t start = html.find("<svg class=\"chart\""), end = html.find("</svg>\n");
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string chart = html.substr(start, end - start);
+  EXPECT_EQ(html.find("<?xml"), std::string::npos);
+  EXPECT_EQ(html.find("data:image"), std::string::npos);
+  EXPECT_NE(chart.find(" width=\"722.00\" height=\"160.00\" viewBox=\"0 0 722.00 160.00\""), std::string::npos);
+  EXPECT_NE(chart.find("<a href=\"001-MAP01.html\"><g><title>MAP01: 25.00% identical</title>"
+                       "<rect x=\"1.00\" y=\"20.00\" width=\"288.00\" height=\"90.00\" fill=\"#f2b8a0\"/>"
+                       "<rect x=\"1.00\" y=\"110.00\" width=\"288.00\" height=\"30.00\" fill=\"#3a9a48\"/>"
+                       "</g></a>\n"),
+            std::string::npos)
+      << chart;
+  EXPECT_NE(chart.find("<a href=\"002-MAP02.html\"><g><title>MAP02: 1 difference</title>"
+                       "<rect x=\"361.00\" y=\"20.00\" width=\"288.00\" height=\"120.00\" fill=\"#c8c8c8\"/>"
+                       "</g></a>\n"),
+            std::string::npos)
+      << chart;
+  EXPECT_EQ(std::count(chart.begin(), chart.end(), '\n'), 8) << chart;  // two bars, nothing more
 }
 
 // Two complete trees `depth` levels deep whose deepest nodes all differ:

@@ -722,7 +722,15 @@ std::string pictureOf(const std::string& page) {
   return decodeBase64(page.substr(from, page.find('"', from) - from));
 }
 
-void expectWellFormedHtml(const std::string& path) {
+// A page parses without an error as HTML5 (html5lib follows the browsers'
+// parser), and a level page, which holds no inline SVG, also for xmllint's
+// HTML 4 parser.  xmllint cannot judge the index: HTML 4 has no <svg>, so it
+// reports each tag of the inline chart as invalid.
+void expectWellFormedHtml(const std::string& path, bool inlineSvg) {
+  ProcessResult html5 = runProcess({"/usr/bin/python3", HTML5_CHECK, path});
+  EXPECT_EQ(html5.exitStatus, 0) << path << "\n" << html5.out << html5.err;
+  EXPECT_EQ(html5.out, "") << path;
+  if (inlineSvg) return;
   ProcessResult xml = runProcess({"/usr/bin/xmllint", "--html", "--noout", path});
   EXPECT_EQ(xml.exitStatus, 0) << path;
   EXPECT_EQ(xml.err, "") << path;
@@ -742,7 +750,7 @@ TEST_F(TreeViews, ReportWritesAnIndexAndAPageForEachLevelWithWhatDiffStatsAndDra
                             regions.out.substr(regions.out.find(firstLine) + firstLine.size() + 1));
   EXPECT_EQ(report.err, "");
   ASSERT_EQ(filesIn(out), (std::vector<std::string>{"001-MAP01.html", "002-MAP02.html", "index.html"}));
-  for (const std::string& name : filesIn(out)) expectWellFormedHtml(out + "/" + name);
+  for (const std::string& name : filesIn(out)) expectWellFormedHtml(out + "/" + name, name == "index.html");
 
   const std::string page = readFile(out + "/001-MAP01.html");
   ProcessResult diff = run({"diff", first, second, "MAP01"});

@@ -3,7 +3,8 @@
 and events come out on its fd 4, each a JSON text ended by a NUL byte).
 
 One Browser is one fresh profile and one page; open() loads a file and
-waits for its load event, evaluate() runs an expression in the page,
+waits for its load event, wait_for_load() waits for the next one (of a
+page that a click opened), evaluate() runs an expression in the page,
 click() presses and releases the mouse at a point of the viewport, and
 screenshot() returns the viewport's pixels.
 """
@@ -113,6 +114,9 @@ class Browser:
     def open(self, url):
         self._events.clear()
         self.command("Page.navigate", {"url": url})
+        self._wait_for("Page.loadEventFired")
+
+    def wait_for_load(self):
         self._wait_for("Page.loadEventFired")
 
     def evaluate(self, expression):

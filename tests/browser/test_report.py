@@ -17,7 +17,10 @@ import pytest
 
 import browser
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "terminal"))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import html5_check  # noqa: E402
 import wadgen  # noqa: E402
 
 LEVELS = 32  # freedoom2's
@@ -100,7 +103,7 @@ DIFFERING_FILL = (0xff, 0xe9, 0xa0)
 
 def test_index_shows_its_summary_chart_and_table_where_the_page_puts_them(freedoom, page):
     page.open((freedoom / "index.html").as_uri())
-    table, chart, title = rect(page, "#levels"), rect(page, "img.chart"), rect(page, "h1")
+    table, chart, title = rect(page, "#levels"), rect(page, "svg.chart"), rect(page, "h1")
     # The page's order: the title, the chart below it, the table below that.
     assert title["bottom"] <= chart["top"] < chart["bottom"] <= table["top"]
     image = page.screenshot()
@@ -129,6 +132,72 @@ def test_index_shows_its_summary_chart_and_table_where_the_page_puts_them(freedo
     # Beside the table and the chart, nothing.
     assert share_of(image, WHITE, (table["right"] + 8, chart["top"], image.width, table["bottom"]),
                     within=0) == 1.0
+
+
+def assert_well_formed(path):
+    """No parse error for HTML5's parser; for a level page, which holds no
+    inline SVG, none for xmllint's HTML 4 parser either.  xmllint cannot
+    judge the index: HTML 4 has no <svg>, so it reports every tag of the
+    inline chart as invalid."""
+    errors = html5_check.parse_errors(path.read_text(encoding="utf-8"))
+    assert errors == [], path.name
+    if path.name != "index.html":
+        checked = subprocess.run(["/usr/bin/xmllint", "--html", "--noout", str(path)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        assert (checked.returncode, checked.stderr) == (0, b""), path.name
+
+
+@pytest.mark.parametrize("fault, body", [
+    ("a stray </td>", "<table><tr><td>1</td></td></tr></table>"),
+    ("an unclosed attribute quote", '<p class="x>text</p>'),
+    ("an SVG element closed out of order", "<svg><g><rect></g></rect></svg>"),
+])
+def test_the_parse_check_finds_a_fault(tmp_path, fault, body):
+    page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>%s</body></html>\n"
+    fine = '<p>fine</p><svg><a href="x"><g><title>t</title><rect/></g></a></svg>'
+    assert html5_check.parse_errors(page % fine) == []
+    assert html5_check.parse_errors(page % body), fault
+    path = tmp_path / "faulty.html"
+    path.write_text(page % body)
+    checked = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "..", "html5_check.py"), str(path)],
+                             stdout=subprocess.PIPE, timeout=60)
+    assert checked.returncode == 1 and checked.stdout.startswith(str(path).encode() + b":"), fault
+
+
+def test_every_page_of_the_run_is_well_formed(freedoom):
+    pages = sorted(freedoom.iterdir())
+    assert len(pages) == LEVELS + 1
+    for path in pages:
+        assert_well_formed(path)
+
+
+def chart_bars(page):
+    """The chart's bars: each link's target and its tooltip."""
+    return page.evaluate(
+        "Array.prototype.map.call(document.querySelectorAll('svg.chart a'), function (a) {"
+        " return [a.getAttribute('href'), a.querySelector('title').textContent]; })")
+
+
+def test_the_charts_bars_link_to_their_levels_and_tell_their_share(freedoom, page):
+    page.open((freedoom / "index.html").as_uri())
+    names = page.evaluate("Array.prototype.map.call(document.querySelectorAll('#levels tbody tr'),"
+                          " function (row) { var a = row.querySelector('a');"
+                          " return [a.getAttribute('href'), a.textContent, row.cells[3].textContent]; })")
+    assert len(names) == LEVELS
+    assert chart_bars(page) == [[href, "%s: %s identical" % (level, share)] for href, level, share in names]
+    # A click on a bar opens its level's page.
+    k = 6
+    box = page.evaluate("(function () { var r = document.querySelectorAll('svg.chart a rect')[%d]"
+                        ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()"
+                        % (2 * k + 1))
+    # What is under the pointer there is the bar's link (else the click
+    # below would open nothing, and the wait for its page never end).
+    assert page.evaluate("(function () { var a = document.elementFromPoint(%r, %r).closest('a');"
+                         " return a && a.getAttribute('href'); })()" % (box[0], box[1])) == names[k][0]
+    page.click(box[0], box[1])
+    page.wait_for_load()
+    assert page.evaluate("location.href") == (freedoom / names[k][0]).as_uri()
+    assert page.evaluate("document.querySelector('h1').textContent").startswith("MAP07: ")
 
 
 def test_a_level_page_shows_the_picture_where_the_page_puts_it(freedoom, page):
@@ -294,12 +363,11 @@ def test_names_from_wads_and_the_command_line_show_as_text(varnek_tree, tmp_path
             " return Object.keys(seen).sort(); })()")
     own = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "h3", "p", "a", "ul", "li", "img",
            "table", "thead", "tbody", "tr", "th", "td", "pre", "script"}
+    own |= {"svg", "g", "title", "rect", "text", "a"}  # the index's chart
     against = HOSTILE_FILE + " against " + HOSTILE_OTHER
     for name in pages:
         # Well formed for a real HTML parser too.
-        checked = subprocess.run(["/usr/bin/xmllint", "--html", "--noout", str(folder / name)],
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        assert (checked.returncode, checked.stderr) == (0, b""), name
+        assert_well_formed(folder / name)
         page.open((folder / name).as_uri())
         assert set(page.evaluate(tags)) <= own, name
         # The page's own script alone, in the index only.
@@ -310,12 +378,22 @@ def test_names_from_wads_and_the_command_line_show_as_text(varnek_tree, tmp_path
         assert page.evaluate("document.title").endswith(against)
     page.open((folder / "index.html").as_uri())
     assert page.evaluate("document.querySelector('#levels tbody a').textContent") == "<B>X</B>"
+    # The chart's tooltips hold the name as text, in the chart's own elements.
+    rows = page.evaluate("Array.prototype.map.call(document.querySelectorAll('#levels tbody tr'),"
+                         " function (row) { return [row.cells[0].textContent, row.cells[3].textContent]; })")
+    titles = [title for _, title in chart_bars(page)]
+    assert titles == ["%s: %s identical" % (level, share) for level, share in rows]
+    assert titles[0].startswith(HOSTILE_LEVEL.upper() + ": ")
+    assert page.evaluate("document.querySelectorAll('svg.chart *').length") == \
+        page.evaluate("document.querySelectorAll('svg.chart > rect, svg.chart > g, svg.chart > g > text,"
+                      " svg.chart > a, svg.chart > a > g, svg.chart > a > g > title,"
+                      " svg.chart > a > g > rect').length")
     # The pictures inside the pages: well-formed SVG whose elements are all
     # their own, the names in their text.
     svg_own = {"svg", "title", "rect", "g", "text", "line", "polygon"}
     for name in pages:
         sources = page_images(folder / name)
-        assert sources, name
+        assert len(sources) == (0 if name == "index.html" else 1), name
         for source in sources:
             root = ElementTree.fromstring(base64.b64decode(source))
             tags = {element.tag.split("}")[-1] for element in root.iter()}

@@ -11,6 +11,7 @@ start of the run, then one per level, so level k of a run asks request k + 1.
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 
@@ -505,3 +506,48 @@ def test_varnek_tree_progress_bar_shows_on_the_terminal_and_never_in_the_report(
     report = open(out, encoding="utf-8").read()
     assert "levels  " not in report and "\r" not in report
     assert report.endswith("%d levels: %d same, 0 different, 0 trouble; 0 differences\n" % (total, total))
+
+
+FREEDOOM_DIR = os.environ.get("FREEDOOM_DIR", "/usr/share/games/doom")
+SUMMARY = re.compile(r"(\d+) levels: \1 same, 0 different, 0 trouble; 0 differences; report in ([^\r\n]*)\r?\n")
+
+
+def test_report_shows_the_bar_on_the_terminal_then_its_summary_and_no_bar_elsewhere(varnek_tree, tmp_path):
+    # Freedoom's three games, each against itself, twice: two hundred
+    # levels, which take report on one thread some seconds, well past the
+    # one after which the bar shows.
+    wads = [os.path.join(FREEDOOM_DIR, name + ".wad") for name in ("freedoom1", "freedoom2", "freedm")]
+    if not all(os.path.isfile(wad) for wad in wads):
+        if os.environ.get("CI") == "true":
+            pytest.fail("no Freedoom in %s (required when CI=true)" % FREEDOOM_DIR)
+        pytest.skip("no Freedoom in " + FREEDOOM_DIR)
+    pairs = tmp_path / "pairs.txt"
+    pairs.write_text("".join("%s %s\n" % (wad, wad) for wad in wads) * 2)
+    folder = str(tmp_path / "report")
+    argv = [varnek_tree, "report", "--jobs=1", "--pairs", str(pairs), "-o", folder]
+    try:
+        result = terminal.run(argv, cols=250)
+        assert result.status == 0
+        shown = result.output_bytes.decode()
+        summary = SUMMARY.search(shown)
+        assert summary, shown[-300:]
+        assert summary.group(2) == folder + "/index.html"
+        total = int(summary.group(1))
+        assert total > 180
+        bars = BAR.findall(shown)
+        assert bars, shown[:200]
+        for filled, done, of in bars:
+            assert int(of) == total
+            assert filled.count("#") == int(done) * 20 // total
+        # The bar is blanked before the summary is written, and nothing of
+        # it stays on the screen.
+        assert shown.rindex("\r[") < summary.start()
+        assert [line.rstrip() for line in result.lines if line.strip()][0] == summary.group(0).rstrip()
+        # Not on a terminal: the summary alone.
+        piped = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        assert (piped.returncode, piped.stderr) == (0, b"")
+        assert piped.stdout.decode().startswith(summary.group(0).replace("\r\n", "\n"))
+        assert b"\r" not in piped.stdout and b"[#" not in piped.stdout and b"[-" not in piped.stdout
+    finally:
+        # Two hundred pages of pictures: not kept among pytest's last runs.
+        shutil.rmtree(folder, ignore_errors=True)
