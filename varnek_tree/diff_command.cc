@@ -78,8 +78,8 @@ constexpr uint64_t kRegionBytesPerThread = 1u << 20;
 // What a level costs whatever its size, in tree-lump bytes: its reads,
 // look-ups and verdict take about what decoding 4 KiB does (100,000
 // one-node levels took 8 us each on one thread, freedoom2's 7 MB 12 ms).
-// Counted by bytes alone, a WAD of tiny levels got three threads, and
-// took as long as on one.
+// Without it 100,000 one-node levels would get three threads, and run no
+// faster than on one.
 constexpr uint64_t kLevelBytes = 4u << 10;
 
 // The bytes of the lumps that readLevelData reads of level `name` in both

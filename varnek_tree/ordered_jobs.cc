@@ -33,8 +33,8 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
   // A thread without an item is woken once this many may start, and wakes
   // another only while as many are left: so only as many threads wake as
   // keep up with the emits, and each does several items for its wake-up.
-  // With every thread woken at every item, stats of 100,000 tiny levels
-  // took 4.1 s on fifteen threads, against 0.8 s so and 1.4 s on one.
+  // Stats of 100,000 tiny levels on fifteen threads: 0.65 s so, 3.9 s
+  // with every thread woken at every item, 1.2 s on one thread.
   const size_t wakeAt = jobs;
   std::mutex mutex;
   std::condition_variable slotFreed, nextDone;
