@@ -50,6 +50,9 @@ w=$work
 row "100,000 levels: diff, all" many_levels.wad diff -q "$w/many_levels.wad" "$w/many_levels.wad"
 row "100,000 levels: diff, -j 1" many_levels.wad diff -q -j 1 "$w/many_levels.wad" "$w/many_levels.wad"
 row "100,000 levels: stats" many_levels.wad stats "$w/many_levels.wad"
+row "100,000 levels: stats, -j 1" many_levels.wad stats -j 1 "$w/many_levels.wad"
+row "100,000 levels: check" many_levels.wad check -q "$w/many_levels.wad"
+row "100,000 levels: check, -j 1" many_levels.wad check -q -j 1 "$w/many_levels.wad"
 row "30,000 colliding names: diff MAP01" colliding.wad diff -q "$w/colliding.wad" "$w/colliding.wad" MAP01
 row "junk after the tree, 15 levels: diff" bomb_junk.wad diff -q "$w/bomb_junk.wad" "$w/bomb_junk.wad"
 row "junk after the tree, 15 levels: stats" bomb_junk.wad stats "$w/bomb_junk.wad"

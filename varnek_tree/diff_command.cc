@@ -75,6 +75,13 @@ constexpr uint64_t kBytesPerThread = 8u << 20;
 // one thread and 40 ms on eight.
 constexpr uint64_t kRegionBytesPerThread = 1u << 20;
 
+// What a level costs whatever its size, in tree-lump bytes: its reads,
+// look-ups and verdict take about what decoding 4 KiB does (100,000
+// one-node levels took 8 us each on one thread, freedoom2's 7 MB 12 ms).
+// Without it 100,000 one-node levels would get three threads, and run no
+// faster than on one.
+constexpr uint64_t kLevelBytes = 4u << 10;
+
 // The bytes of the lumps that readLevelData reads of level `name` in both
 // sets of `pair`.
 uint64_t levelBytes(const OpenPair& pair, const std::string& name) {
@@ -95,10 +102,10 @@ uint64_t levelBytes(const OpenPair& pair, const std::string& name) {
 
 // The threads for the chunk's levels when --jobs is not given: one per
 // kBytesPerThread of the lumps that readLevelData reads on both sides
-// (`bytes`, per level), at most `jobs`.
+// (`bytes`, per level) and kLevelBytes a level, at most `jobs`.
 unsigned threadsFor(const std::vector<uint64_t>& bytes, unsigned jobs, bool regions) {
   uint64_t total = 0;
-  for (uint64_t levelTotal : bytes) total += levelTotal;
+  for (uint64_t levelTotal : bytes) total += levelTotal + kLevelBytes;
   const uint64_t wanted = total / (regions ? kRegionBytesPerThread : kBytesPerThread) + 1;
   return wanted < jobs ? static_cast<unsigned>(wanted) : jobs;
 }

@@ -30,8 +30,19 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
     return;
   }
   const size_t slots = orderedSlots(jobs);
+  // A thread without an item is woken once this many may start, and wakes
+  // another only while as many are left: so only as many threads wake as
+  // keep up with the emits, and each does several items for its wake-up.
+  // Stats of 100,000 tiny levels on fifteen threads: 0.65 s so, 3.9 s
+  // with every thread woken at every item, 1.2 s on one thread.
+  const size_t wakeAt = jobs;
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable slotFreed, nextDone;
+  // Threads waiting on slotFreed and not yet woken: a thread woken is
+  // counted out by the one that wakes it, so that none is woken twice
+  // before it has run.
+  size_t idle = 0;
+  bool emitterWaits = false;  // the calling thread waiting on nextDone
   size_t lowest = 0;   // every item below it is started
   size_t taken = 0;    // items started
   size_t emitted = 0;  // items handed back
@@ -60,18 +71,45 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
     ++taken;
     return item;
   };
+  // The items that may start and are not started.
+  auto startable = [&]() -> size_t { return (count < emitted + slots ? count : emitted + slots) - taken; };
+  // Wakes a thread without an item, with the lock held on entry and on
+  // return; the lock is let go for the wake-up, so that the woken thread
+  // does not wake only to wait for it.
+  auto wakeOne = [&](std::unique_lock<std::mutex>& lock) {
+    --idle;
+    lock.unlock();
+    slotFreed.notify_one();
+    lock.lock();
+  };
+  // Marks `item` done, with the lock held, and wakes the calling thread
+  // when it waits for this one.
+  auto finish = [&](std::unique_lock<std::mutex>& lock, size_t item) {
+    done[item % slots] = 1;
+    if (item != emitted || !emitterWaits) return;
+    emitterWaits = false;
+    lock.unlock();
+    nextDone.notify_one();
+    lock.lock();
+  };
+  auto workOn = [&](std::unique_lock<std::mutex>& lock, size_t item) {
+    lock.unlock();
+    work(item % slots, item);
+    lock.lock();
+    finish(lock, item);
+  };
 
   auto worker = [&] {
     std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return taken >= count || firstFree() != count; });
-      if (taken >= count) return;
+    while (taken < count) {
       const size_t item = take();
-      lock.unlock();
-      work(item % slots, item);
-      lock.lock();
-      done[item % slots] = 1;
-      changed.notify_all();
+      if (item == count) {
+        ++idle;
+        slotFreed.wait(lock);
+        continue;
+      }
+      if (idle != 0 && startable() >= wakeAt) wakeOne(lock);
+      workOn(lock, item);
     }
   };
   // The calling thread is one of the `jobs`: it works on items too, and
@@ -98,16 +136,19 @@ void runOrdered(size_t count, unsigned jobs, const std::function<void(size_t slo
       lock.lock();
       started[slot] = 0;
       ++emitted;
-      changed.notify_all();
+      // Also when the next item is not done, so that no slot stays unused
+      // while this thread works or waits.
+      const size_t free = startable();
+      if (idle != 0 && free != 0 && (free >= wakeAt || done[emitted % slots] == 0)) wakeOne(lock);
     } else if ((item = take()) != count) {
-      lock.unlock();
-      work(item % slots, item);
-      lock.lock();
-      done[item % slots] = 1;
+      workOn(lock, item);
     } else {
-      changed.wait(lock);
+      emitterWaits = true;
+      nextDone.wait(lock);
     }
   }
+  // Threads that found every item taken wait for nothing more.
+  slotFreed.notify_all();
   lock.unlock();
   for (StartedThread* thread : threads) joinThread(thread);
 }

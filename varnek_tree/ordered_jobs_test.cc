@@ -130,6 +130,55 @@ TEST(OrderedJobs, CostliestStartsFirstAndEmitsStayInOrder) {
   }
 }
 
+// Item 0 is held until the rest of the first slots are done, so that every
+// other thread runs out of items and waits; once it ends, the threads must
+// be woken again: the calling thread, on its first later item, waits for
+// another thread to work on one.
+TEST(OrderedJobs, ThreadsLeftWithoutItemsAreWokenAgain) {
+  for (unsigned jobs : {2u, 3u, 8u}) {
+    const size_t slots = orderedSlots(jobs);
+    const size_t count = 8 * slots;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<size_t> firstDone{0}, othersLater{0};
+    std::atomic<bool> waitedInVain{false}, callerWaited{false};
+    std::vector<std::atomic<int>> worked(count);
+    for (auto& times : worked) times = 0;
+    std::vector<size_t> order;
+    auto waitFor = [&](const std::atomic<size_t>& value, size_t wanted) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (value < wanted) {
+        if (std::chrono::steady_clock::now() > until) {
+          waitedInVain = true;
+          return;
+        }
+        std::this_thread::yield();
+      }
+    };
+    runOrdered(
+        count, jobs,
+        [&](size_t, size_t item) {
+          ++worked[item];
+          if (item == 0) {
+            waitFor(firstDone, slots - 1);
+          } else if (item < slots) {
+            ++firstDone;
+          } else if (std::this_thread::get_id() != caller) {
+            ++othersLater;
+          } else if (!callerWaited.exchange(true)) {
+            waitFor(othersLater, 1);
+          }
+        },
+        [&](size_t, size_t item) { order.push_back(item); });
+    ASSERT_EQ(order.size(), count);
+    for (size_t item = 0; item < count; ++item) {
+      EXPECT_EQ(order[item], item);
+      EXPECT_EQ(worked[item], 1) << "item " << item;
+    }
+    EXPECT_FALSE(waitedInVain) << "jobs " << jobs;
+    EXPECT_GT(othersLater, 0u) << "no thread woke after the first slots, jobs " << jobs;
+  }
+}
+
 TEST(OrderedJobs, NoItemsAndMoreThreadsThanItems) {
   int calls = 0;
   runOrdered(0, 4, [&](size_t, size_t) { ++calls; }, [&](size_t, size_t) { ++calls; });

@@ -25,8 +25,11 @@ const option kOptions[] = {
     kTreeEntry, kFormatEntry, kJobsEntry, kPairsEntry, kHelpEntry, kVersionEntry, kEndEntry,
 };
 
+// One level in flight: measured and rendered on a worker, so that the
+// calling thread, which hands the levels over in order, only appends.
 struct Slot {
   render::LevelStats stats;
+  std::string text;  // the level's report
   std::string err;
   bool trouble = false;
 };
@@ -173,22 +176,27 @@ void measureChunk(const Chunk& chunk, Run* run) {
       }
       slot.trouble = slot.trouble || side.status != tree::SideStatus::Ok;
     }
+    render::OutBuffer out;  // no flush: it all stays in the text
+    out.text.swap(slot.text);
+    out.text.clear();
+    switch (options.format) {
+      case StatsFormat::Text: render::writeStatsText(slot.stats, items[k].level == 0, &out); break;
+      case StatsFormat::Json: render::writeStatsJson(slot.stats, &out); break;
+      case StatsFormat::Csv: render::writeStatsCsv(slot.stats, &out); break;
+    }
+    out.text.swap(slot.text);
   };
   auto emit = [&](size_t s, size_t k) {
     Slot& slot = run->slots[s];
     const OpenPair& opened = *open[items[k].pair];
     run->trouble = run->trouble || slot.trouble;
     tellErr(slot.err, run);
-    const bool firstOfBatch = items[k].level == 0;
-    if (opened.tag != 0 && options.format == StatsFormat::Text && firstOfBatch) {
+    if (opened.tag != 0 && options.format == StatsFormat::Text && items[k].level == 0) {
       if (run->done != 0) run->out.text += '\n';
       appendLineHeader(opened.sets, 2, opened.tag, &run->out.text);
     }
-    switch (options.format) {
-      case StatsFormat::Text: render::writeStatsText(slot.stats, firstOfBatch, &run->out); break;
-      case StatsFormat::Json: render::writeStatsJson(slot.stats, &run->out); break;
-      case StatsFormat::Csv: render::writeStatsCsv(slot.stats, &run->out); break;
-    }
+    run->out.text += slot.text;
+    render::mayFlush(&run->out);
     levelReported(run);
   };
   runOrdered(items.size(), run->jobs, work, emit);
