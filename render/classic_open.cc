@@ -9,7 +9,10 @@ namespace {
 void renderUnopened(const SpecStep& step, Output& output) {
   const char* name = step.fileName.c_str();
   switch (step.status) {
+    // A folder or a FIFO is refused without being opened; this command's
+    // texts have no other words for it than those of a file it may not read.
     case OpenStatus::NoReadAccess:
+    case OpenStatus::NotARegularFile:
       output.print(Stream::Err, "Can't open the file %s for read access\n", name);
       break;
     case OpenStatus::NotAWad: {

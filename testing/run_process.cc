@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnek::testing {
 
-ProcessResult runProcess(const std::vector<std::string>& argv, Streams streams) {
+ProcessResult runProcess(const std::vector<std::string>& argv, Streams streams,
+                         std::chrono::milliseconds limit) {
   ProcessResult result;
   int outPipe[2];
   int errPipe[2];
@@ -33,8 +35,21 @@ ProcessResult runProcess(const std::vector<std::string>& argv, Streams streams) 
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   char buffer[65536];
+  const auto end = std::chrono::steady_clock::now() + limit;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+    int timeout = -1;
+    if (limit > limit.zero() && !result.killed) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left <= left.zero()) {
+        // The whole session: the program and anything it started, whose
+        // ends of the pipes would keep them open.
+        if (kill(-child, SIGKILL) != 0) kill(child, SIGKILL);
+        result.killed = true;
+      } else {
+        timeout = static_cast<int>(left.count());
+      }
+    }
+    if (poll(fds, 2, timeout) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
       ssize_t got = read(fds[i].fd, buffer, sizeof buffer);

@@ -1,6 +1,7 @@
 // The real binary, run as a script would run it, with every stream and the
 // exit status compared byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -122,6 +123,34 @@ TEST_F(EndToEnd, FilesThatCannotBeUsed) {
   EXPECT_EQ(refused.exitStatus, 255);
   EXPECT_EQ(refused.err,
             kBanner + "ERROR: " + a + " is not a Heretic PWAD.\n\n" + "NODES structure is invalid\n");
+}
+
+// A FIFO would hold the open until a writer came: it is refused unopened,
+// in the words for a file that cannot be read, and so is a folder.  Each
+// run is killed if it outlives the limit, so that a regression fails here.
+TEST_F(EndToEnd, AFifoOrAFolderIsRefusedUnopened) {
+  std::string a = write("a.wad", {{"MAP01", TestLevel::withNodes(kTree)}});
+  ASSERT_EQ(mkfifo(dir.file("pipe.wad").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.file("folder.wad").c_str(), 0700), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{dir.file("pipe"), a}, kBanner + "Can't open the file " + dir.file("pipe.wad") + " for read access\n"},
+      {{a, dir.file("pipe.wad")}, kBanner + "Can't open the file " + dir.file("pipe.wad") + " for read access\n"},
+      {{dir.file("folder.wad"), a},
+       kBanner + "Can't open the file " + dir.file("folder.wad") + " for read access\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), varnekBinary());
+    ProcessResult result = runProcess(arguments, Streams::Apart, std::chrono::seconds(60));
+    EXPECT_FALSE(result.killed) << c.err;
+    EXPECT_EQ(result.exitStatus, 24) << c.err;  // -1000, as for a missing file
+    EXPECT_EQ(result.out, "") << c.err;
+    EXPECT_EQ(result.err, c.err);
+  }
 }
 
 // An error of level selection fails the run: with nothing else to count,

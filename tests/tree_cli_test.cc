@@ -1,6 +1,7 @@
 // varnek-tree run as a script would run it: WADs built here, every stream
 // and the exit status compared byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -171,6 +172,38 @@ TEST_F(TreeCli, TroubleWinsOverDifferences) {
   EXPECT_EQ(noFile.out, "");
   EXPECT_EQ(noFile.err, "varnek-tree: cannot open '" + dir.file("nowhere.wad") + "': no such file\n");
   EXPECT_EQ(noFile.exitStatus, 2);
+}
+
+// Opening a FIFO waits for a writer: a run given one must end at once,
+// refusing it as it refuses a folder, without opening either.  Each run is
+// killed if it outlives the limit, so that a regression fails here.
+TEST_F(TreeCli, AFifoOrAFolderIsRefusedUnopened) {
+  ASSERT_EQ(mkfifo(dir.file("pipe.wad").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.file("folder.wad"));
+  const std::string pipeRefused = "varnek-tree: cannot open '" + dir.file("pipe.wad") + "': not a regular file\n";
+  const std::string folderRefused =
+      "varnek-tree: cannot open '" + dir.file("folder.wad") + "': not a regular file\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"stats", dir.file("pipe.wad")}, pipeRefused},
+      {{"stats", dir.file("pipe")}, pipeRefused},
+      {{"diff", a, dir.file("pipe.wad")}, pipeRefused},
+      {{"diff", dir.file("pipe") + "+" + a, b}, pipeRefused},
+      {{"stats", dir.file("folder.wad")}, folderRefused},
+      {{"diff", a + "+" + dir.file("folder"), b}, folderRefused},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), VARNEK_TREE_BINARY);
+    ProcessResult result = runProcess(arguments, Streams::Apart, std::chrono::seconds(60));
+    EXPECT_FALSE(result.killed) << c.arguments.back();
+    EXPECT_EQ(result.out, "") << c.arguments.back();
+    EXPECT_EQ(result.err, c.err) << c.arguments.back();
+    EXPECT_EQ(result.exitStatus, 2) << c.arguments.back();
+  }
 }
 
 TEST_F(TreeCli, JsonLinesParseBack) {

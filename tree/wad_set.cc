@@ -15,6 +15,7 @@ std::string openError(const std::string& name, const WadFile& wad) {
   switch (wad.status) {
     case OpenStatus::Missing: return "cannot open " + quoted + ": no such file";
     case OpenStatus::NoReadAccess: return "cannot open " + quoted + ": no read access";
+    case OpenStatus::NotARegularFile: return "cannot open " + quoted + ": not a regular file";
     case OpenStatus::NotAWad: return quoted + " is not a WAD file";
     case OpenStatus::SeekFailed:
     case OpenStatus::ReadFailed:

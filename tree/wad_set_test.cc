@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 
@@ -32,6 +34,7 @@ TEST(WadSet, AnyUnusableFileFailsTheSet) {
   dir.writeBytes("text.wad", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
   // A directory of a million entries in a 12-byte file.
   dir.writeBytes("cut.wad", {'P', 'W', 'A', 'D', 0x40, 0x42, 0x0F, 0, 12, 0, 0, 0});
+  std::filesystem::create_directory(dir.file("folder.wad"));
   struct Case {
     std::string spec;
     std::string error;
@@ -40,6 +43,8 @@ TEST(WadSet, AnyUnusableFileFailsTheSet) {
        "cannot open '" + dir.file("absent.wad") + "': no such file"},
       {dir.file("text") + "+" + dir.file("good"), "'" + dir.file("text.wad") + "' is not a WAD file"},
       {dir.file("cut"), "'" + dir.file("cut.wad") + "' is damaged: its directory lies outside the file"},
+      {dir.file("good") + "+" + dir.file("folder"),
+       "cannot open '" + dir.file("folder.wad") + "': not a regular file"},
       {"+++", "no WAD file named in '+++'"},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "common/bytes.h"
+#include "common/file_kind.h"
 #include "common/file_read.h"
 #include "common/memory.h"
 #include "wad/name_table.h"
@@ -61,6 +62,13 @@ void WadFile::init() {
 WadFile::~WadFile() { close(); }
 
 bool WadFile::openToDirectory() {
+  // Asked before any open: opening a FIFO blocks until a writer comes, and
+  // takes the place of a reader its writer meant for someone else.  What
+  // cannot be asked (a missing file) is left to the opens below.
+  if (fileKindOf(path.c_str()) == FileKind::Other) {
+    status = OpenStatus::NotARegularFile;
+    return false;
+  }
   // The first open only tells a missing file from one that cannot be read.
   errno = 0;
   std::FILE* probe = std::fopen(path.c_str(), "rb");

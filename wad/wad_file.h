@@ -20,7 +20,9 @@
 namespace varnek {
 
 /// The outcome of the last file step.  The values are those the tool has
-/// always used; there is no 3.
+/// always used; there is no 3.  NotARegularFile came later: the path names
+/// a folder, a FIFO, a socket or a device, which is refused unopened, since
+/// opening a FIFO waits for a writer and none of them can be sought in.
 enum class OpenStatus : int32_t {
   Ok = 1,
   NoReadAccess = 2,
@@ -28,6 +30,7 @@ enum class OpenStatus : int32_t {
   Missing = 5,
   SeekFailed = 6,
   ReadFailed = 7,
+  NotARegularFile = 8,
 };
 
 enum class GameStyle : int32_t { Unknown = 0, Doom = 1, Doom2 = 2, Heretic = 3, Hexen = 4 };

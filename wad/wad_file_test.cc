@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/temp_dir.h"
 #include "testing/wad_builder.h"
 
@@ -62,6 +64,16 @@ TEST(WadFileOpen, MissingFile) {
   TempDir dir;
   WadFile wad(dir.file("nothing.wad"));
   EXPECT_EQ(wad.status, OpenStatus::Missing);
+}
+
+TEST(WadFileOpen, AFolderNamedAsAWadIsRefusedUnopened) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("levels.wad"));
+  WadFile wad(dir.file("levels.wad"));
+  EXPECT_EQ(wad.status, OpenStatus::NotARegularFile);
+  EXPECT_EQ(wad.stream, nullptr);
+  EXPECT_EQ(wad.openError, 0);
+  EXPECT_EQ(std::string(wad.header.kind, 4), std::string(4, '\0'));
 }
 
 TEST(WadFileOpen, KindOnlyHasNoLumpsAndNoType) {
