@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "geometry/sector_finder.h"
 
 namespace varnek::geometry {
@@ -201,11 +203,8 @@ uint32_t firstLineMet(const std::vector<SectorLine>& lines, int64_t px, int64_t 
 TEST(SectorFinder, AgreesWithEveryLineLookedAt) {
   // Lines of a small grid (so that rays pass through vertices and run
   // along lines) and long ones across many bands, some at 1/65536 steps.
-  uint32_t seed = 12345;
-  auto next = [&seed](uint32_t range) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int32_t>((seed >> 8) % range);
-  };
+  std::mt19937 random(12345);
+  auto next = [&random](uint32_t range) { return static_cast<int32_t>(random() % range); };
   for (int round = 0; round < 20; ++round) {
     std::vector<SectorLine> lines;
     for (int k = 0; k < 60; ++k) {
