@@ -1,7 +1,6 @@
 #include "geometry/check.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 #include "geometry/sector_finder.h"
