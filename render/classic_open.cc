@@ -9,12 +9,13 @@ namespace {
 void renderUnopened(const SpecStep& step, Output& output) {
   const char* name = step.fileName.c_str();
   switch (step.status) {
-    // A folder or a FIFO is refused without being opened; this command's
-    // texts have no other words for it than those of a file it may not read.
     case OpenStatus::NoReadAccess:
-    case OpenStatus::NotARegularFile:
       output.print(Stream::Err, "Can't open the file %s for read access\n", name);
       break;
+    // A folder, a FIFO or a device is refused without being opened.  This
+    // command has always called one not a valid WAD, with the empty header
+    // it read from it, and its words stay those; the header is empty here too.
+    case OpenStatus::NotARegularFile:
     case OpenStatus::NotAWad: {
       char kind[5] = {};
       std::memcpy(kind, step.headerKind, 4);

@@ -35,7 +35,8 @@ TEST(RenderClassicOpen, TellsWhyAFileWasNotOpened) {
        "Invalid WAD header type '  AB' (expected 'IWAD' or 'PWAD')\nx.wad is not a valid WAD file\n"},
       {OpenStatus::Missing, "IWAD", "The file x.wad does not exist\n"},
       {OpenStatus::NoReadAccess, "IWAD", "Can't open the file x.wad for read access\n"},
-      {OpenStatus::NotARegularFile, "\0\0\0\0", "Can't open the file x.wad for read access\n"},
+      {OpenStatus::NotARegularFile, "\0\0\0\0",
+       "Invalid WAD header type '    ' (expected 'IWAD' or 'PWAD')\nx.wad is not a valid WAD file\n"},
       {OpenStatus::ReadFailed, "IWAD", "** Unexpected Error opening x.wad **\n"},
   };
   for (const Case& c : cases) {

@@ -126,8 +126,9 @@ TEST_F(EndToEnd, FilesThatCannotBeUsed) {
 }
 
 // A FIFO would hold the open until a writer came: it is refused unopened,
-// in the words for a file that cannot be read, and so is a folder.  Each
-// run is killed if it outlives the limit, so that a regression fails here.
+// and so is a folder, in the words this command always had for a folder or
+// a FIFO a writer held open (an empty header, not a valid WAD).  Each run
+// is killed if it outlives the limit, so that a regression fails here.
 TEST_F(EndToEnd, AFifoOrAFolderIsRefusedUnopened) {
   std::string a = write("a.wad", {{"MAP01", TestLevel::withNodes(kTree)}});
   ASSERT_EQ(mkfifo(dir.file("pipe.wad").c_str(), 0600), 0);
@@ -136,11 +137,13 @@ TEST_F(EndToEnd, AFifoOrAFolderIsRefusedUnopened) {
     std::vector<std::string> arguments;
     std::string err;
   };
+  auto notAWad = [](const std::string& name) {
+    return "Invalid WAD header type '    ' (expected 'IWAD' or 'PWAD')\n" + name + " is not a valid WAD file\n";
+  };
   const Case cases[] = {
-      {{dir.file("pipe"), a}, kBanner + "Can't open the file " + dir.file("pipe.wad") + " for read access\n"},
-      {{a, dir.file("pipe.wad")}, kBanner + "Can't open the file " + dir.file("pipe.wad") + " for read access\n"},
-      {{dir.file("folder.wad"), a},
-       kBanner + "Can't open the file " + dir.file("folder.wad") + " for read access\n"},
+      {{dir.file("pipe"), a}, kBanner + notAWad(dir.file("pipe.wad"))},
+      {{a, dir.file("pipe.wad")}, kBanner + notAWad(dir.file("pipe.wad"))},
+      {{dir.file("folder.wad"), a}, kBanner + notAWad(dir.file("folder.wad"))},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
