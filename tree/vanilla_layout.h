@@ -23,11 +23,6 @@ inline constexpr uint32_t kNodeSize = 28;
 /// (DOOM, Hexen); the left one follows it.
 inline constexpr uint32_t kLineDefRightSideAt[2] = {10, 12};
 
-/// Where a line's left sidedef stands in its LINEDEFS record (DOOM, Hexen):
-/// behind the two vertices, the flags and, in DOOM, the special and the tag,
-/// in Hexen the one-byte special and its five arguments.
-inline constexpr uint32_t kLineDefLeftSideAt[2] = {12, 14};
-
 /// Where the fields that both commands read stand in their records: a
 /// seg's end vertex (behind its start), its linedef (behind the angle) and
 /// its side; a subsector's first seg (behind its seg count); a node's two
