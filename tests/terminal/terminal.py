@@ -75,7 +75,7 @@ class Result:
         return [i for i, line in enumerate(self.screen.display) if text in line]
 
 
-def _child(argv, env, slave, stdout_path, stdout_fd, report_w, control_r):
+def _child(argv, env, slave, stdout_path, stdout_fd, report_w, control_r, ignored):
     """The job control shell: runs in the new session."""
     os.setsid()
     fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
@@ -99,11 +99,18 @@ def _child(argv, env, slave, stdout_path, stdout_fd, report_w, control_r):
         os.tcsetpgrp(0, os.getpid())
         # A program that dies of a fault leaves no core file behind.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-        # Python ignores SIGPIPE, and an ignored signal stays ignored across
-        # exec: the program gets the default, as from a login shell.
-        for sig in (signal.SIGTTOU, signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP,
-                    signal.SIGPIPE):
-            signal.signal(sig, signal.SIG_DFL)
+        # An ignored signal stays ignored across exec: Python ignores SIGPIPE,
+        # the shell above SIGTTOU and the keys' signals, and nohup or a CI
+        # runner may have ignored SIGHUP for the test run itself.  The
+        # program starts with every signal at its default, as in a fresh
+        # login, but for those that the test ignores on purpose.
+        for sig in range(1, signal.NSIG):
+            if sig in (signal.SIGKILL, signal.SIGSTOP):
+                continue
+            try:
+                signal.signal(sig, signal.SIG_IGN if sig in ignored else signal.SIG_DFL)
+            except (OSError, ValueError):
+                pass  # the C library's own signals, which cannot be set
         if stdout_path is not None:
             fd = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
             os.dup2(fd, 1)
@@ -153,7 +160,7 @@ def _mode(attributes):
 
 def run(argv, cols=80, rows=24, typed_before=b"", stdout_path=None,
         on_request=None, on_stop=None, answer=True, prefill="#", term="xterm",
-        stdout_pipe=None, on_output=None, env=None):
+        stdout_pipe=None, on_output=None, env=None, ignored=()):
     """Runs `argv` on a fresh terminal of `cols` x `rows` and returns a Result.
 
     on_request(run, n, row, column) is called at the n-th cursor position
@@ -165,7 +172,8 @@ def run(argv, cols=80, rows=24, typed_before=b"", stdout_path=None,
     back to the foreground.  on_output(run) is called whenever the screen
     has changed, and may call run.type().  `stdout_pipe` is None, "drain"
     or "hold"; the bytes of the pipe are the result's stdout_bytes.  `env`
-    adds to the environment.
+    adds to the environment.  The program starts with the signals of
+    `ignored` ignored (as under nohup) and every other at its default.
     """
     environment = dict(os.environ)
     environment.pop("TERM", None)
@@ -189,7 +197,8 @@ def run(argv, cols=80, rows=24, typed_before=b"", stdout_path=None,
             os.close(control_w)
             if pipe_r is not None:
                 os.close(pipe_r)
-            _child(argv, environment, slave, stdout_path, pipe_w, report_w, control_r)
+            _child(argv, environment, slave, stdout_path, pipe_w, report_w, control_r,
+                   ignored)
         finally:
             os._exit(126)
     os.close(slave)

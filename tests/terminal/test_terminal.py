@@ -298,6 +298,19 @@ def test_deadly_signal_restores_and_kills(varnek, wads, sig):
     assert_mode_restored(result)
 
 
+def test_hangup_ignored_at_start_stays_ignored(varnek, wads):
+    # Under nohup the hangup of the terminal must not end the run.
+    def hang_up(run, n, row, column):
+        if n == 3:
+            run.signal(signal.SIGHUP)
+
+    result = terminal.run(_two_groups(varnek, wads), rows=40, on_request=hang_up,
+                          ignored=[signal.SIGHUP])
+    assert result.status == 0
+    assert levels_shown(result) == ALL + ALL
+    assert_mode_restored(result)
+
+
 def test_fault_restores_and_dies_of_it(probe):
     def press(run, n, row, column):
         run.type(b"k")
