@@ -58,9 +58,16 @@ namespace {
 // Escape byte.  Terminals send a sequence in one write; a person pressing
 // Escape and then another key is far slower than this.
 constexpr int kEscapeWaitMs = 50;
-// How long the terminal may take to answer a cursor position request.  A
-// terminal that does not answer in time is not asked again.
-constexpr int kReportWaitMs = 200;
+// How long the terminal may take to answer its first cursor position
+// request.  One that has not answered by then is taken to be silent and is
+// not asked again, so this is all the waiting a silent terminal costs.  It
+// allows for a link as slow as ssh across the world.
+constexpr int kFirstReportWaitMs = 500;
+// How long a terminal that has answered may take for a later request.  Such
+// a terminal is late only on a slow link or a busy machine, and a longer
+// wait then costs nothing; giving up early would drop the status text for
+// the rest of the run.
+constexpr int kReportWaitMs = 2000;
 
 // The scan codes of the Windows console for the extended keys.
 constexpr int kExtended = 0xE0;
@@ -83,6 +90,8 @@ bool escapesAllowed = true;
 bool inputEnded = false;
 // The terminal answered cursor position requests so far.
 bool reportAnswers = true;
+// The terminal has answered a cursor position request at least once.
+bool reportAnswered = false;
 // Counts the continues after a stop, so that a wait for the terminal can tell
 // that it was stopped meanwhile.
 volatile sig_atomic_t continueCount = 0;
@@ -465,15 +474,19 @@ bool takeReport(int* row, int* column) {
 bool askCursorPosition(int* row, int* column) {
   int continues = continueCount;
   writeAll("\033[6n", 4);
-  long long deadline = nowMs() + kReportWaitMs;
+  const int waitMs = reportAnswered ? kReportWaitMs : kFirstReportWaitMs;
+  long long deadline = nowMs() + waitMs;
   for (;;) {
-    if (takeReport(row, column)) return true;
+    if (takeReport(row, column)) {
+      reportAnswered = true;
+      return true;
+    }
     if (continues != continueCount) {
       // Stopped while waiting: the answer may have gone to the shell, and the
       // time spent stopped is no sign of a silent terminal.  Ask again.
       continues = continueCount;
       writeAll("\033[6n", 4);
-      deadline = nowMs() + kReportWaitMs;
+      deadline = nowMs() + waitMs;
       continue;
     }
     long long left = deadline - nowMs();

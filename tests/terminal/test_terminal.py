@@ -14,6 +14,7 @@ import re
 import shutil
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -224,6 +225,21 @@ def test_keys_typed_before_the_run_are_dropped(varnek, wads, keys):
     result = terminal.run(_two_groups(varnek, wads), rows=40, typed_before=keys)
     assert result.status == 0
     assert levels_shown(result) == ALL + ALL
+
+
+def test_a_late_answer_keeps_the_status_text(varnek, wads):
+    # As over a slow link: one answer comes well after the first request's
+    # wait, but within the wait for a terminal known to answer.
+    def slow(run, n, row, column):
+        if n == 3:
+            time.sleep(0.8)
+
+    result = terminal.run(_two_groups(varnek, wads), rows=40, on_request=slow)
+    assert result.status == 0
+    assert levels_shown(result) == ALL + ALL
+    assert len(result.find("NODES Match")) == 2 * LEVELS
+    assert result.cpr_count == 1 + 2 * LEVELS
+    assert_mode_restored(result)
 
 
 def test_silent_terminal_is_asked_once_and_the_run_goes_on(varnek, wads):
