@@ -14,4 +14,19 @@ FileKind fileKindOf(const char* path) {
   return (status.st_mode & _S_IFMT) == _S_IFREG ? FileKind::Regular : FileKind::Other;
 }
 
+// Opening a pipe or a device here does not wait for its other end, so the
+// kind is asked of the open stream afterwards.
+std::FILE* openRegularFile(const char* path, bool* notRegular) {
+  *notRegular = false;
+  std::FILE* stream = std::fopen(path, "rb");
+  if (stream == nullptr) return nullptr;
+  struct _stat64 status {};
+  if (::_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+    std::fclose(stream);
+    *notRegular = true;
+    return nullptr;
+  }
+  return stream;
+}
+
 }  // namespace varnek

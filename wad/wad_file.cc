@@ -70,20 +70,24 @@ bool WadFile::openToDirectory() {
     return false;
   }
   // The first open only tells a missing file from one that cannot be read.
+  // Neither open waits on what has taken the file's place since it was asked.
+  bool notRegular = false;
   errno = 0;
-  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  std::FILE* probe = openRegularFile(path.c_str(), &notRegular);
   if (probe == nullptr) {
     openError = errno;
-    status = errno == ENOENT ? OpenStatus::Missing : OpenStatus::NoReadAccess;
+    status = notRegular         ? OpenStatus::NotARegularFile
+             : errno == ENOENT ? OpenStatus::Missing
+                               : OpenStatus::NoReadAccess;
     return false;
   }
   std::fclose(probe);
 
   errno = 0;
-  stream = std::fopen(path.c_str(), "rb");
+  stream = openRegularFile(path.c_str(), &notRegular);
   if (stream == nullptr) {
     openError = errno;
-    status = OpenStatus::Missing;
+    status = notRegular ? OpenStatus::NotARegularFile : OpenStatus::Missing;
     return false;
   }
   // Every read asks for exactly the bytes it needs, at a place chosen by a
