@@ -8,20 +8,44 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "common/file_kind.h"
-#include "testing/temp_dir.h"
 
 namespace varnek {
 namespace {
 
-using varnek::testing::TempDir;
+// A folder of the test's own, removed with what it holds.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "file_kind.XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  bool made() const { return !path_.empty(); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
 
 TEST(OpenRegularFile, OpensOnlyARegularFile) {
-  TempDir dir;
-  std::string file = dir.writeBytes("a.wad", {'P', 'W', 'A', 'D'});
+  Folder dir;
+  ASSERT_TRUE(dir.made());
+  std::string file = dir.file("a.wad");
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fputs("PWAD", out);
+  std::fclose(out);
   ASSERT_EQ(mkdir(dir.file("folder.wad").c_str(), 0700), 0);
   ASSERT_EQ(symlink(file.c_str(), dir.file("link.wad").c_str()), 0);
 
@@ -53,7 +77,8 @@ TEST(OpenRegularFile, OpensOnlyARegularFile) {
 // wait for a writer.  Should it wait, a writer is opened after a while to
 // let it go, so that the test fails instead of hanging.
 TEST(OpenRegularFile, RefusesAFifoWithoutWaitingForAWriter) {
-  TempDir dir;
+  Folder dir;
+  ASSERT_TRUE(dir.made());
   std::string fifo = dir.file("pipe.wad");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::atomic<bool> returned{false};
