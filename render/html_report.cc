@@ -157,6 +157,11 @@ void appendSideCell(const ReportSide& side, uint64_t value, std::string* out) {
   }
 }
 
+void appendRect(double x, double y, double width, double height, const char* fill, std::string* out) {
+  *out += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) + "\" height=\"" +
+          number(height) + "\" fill=\"" + fill + "\"/>";
+}
+
 // The bar chart, inline in the page: a bar per level, each a link to the
 // level's page with its share in a <title> tooltip.  The HTML parser takes
 // <svg> into the SVG namespace itself, so it carries no xmlns and no prolog.
@@ -166,14 +171,14 @@ void appendChart(const ReportIndex& index, std::string* out) {
   const double step = kChartWidth / static_cast<double>(count);
   const double bar = std::max(step * 0.8, std::min(step, 1.0));
   const double width = kChartWidth + 2, height = kChartHeight + 2 * kChartBase;
+  const std::string levels = std::to_string(count) + (count == 1 ? " level" : " levels");
   *out += "<p>\n<svg class=\"chart\" role=\"img\" width=\"" + number(width) + "\" height=\"" + number(height) +
-          "\" viewBox=\"0 0 " + number(width) + " " + number(height) + "\" aria-label=\"Bar chart of the identical "
-          "share of the leaves of " + std::to_string(count) + (count == 1 ? " level" : " levels") + "\">\n";
+          "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
+          "\" aria-label=\"Bar chart of the identical share of the leaves of " + levels + "\">\n";
   *out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   *out += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n<text x=\"1\" y=\"14\">identical share "
           "of the leaves, by level</text>\n";
-  *out += "<text x=\"1\" y=\"" + number(height - 4) + "\">" + std::to_string(count) +
-          (count == 1 ? " level" : " levels") + "</text>\n</g>\n";
+  *out += "<text x=\"1\" y=\"" + number(height - 4) + "\">" + levels + "</text>\n</g>\n";
   for (size_t k = 0; k < count; ++k) {
     const ReportRow& row = index.rows[k];
     const double x = 1 + step * static_cast<double>(k);
@@ -186,14 +191,11 @@ void appendChart(const ReportIndex& index, std::string* out) {
     appendHtmlText(label, out);
     *out += "</title>";
     if (!row.regions.known) {
-      *out += "<rect x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(bar) + "\" height=\"" +
-              number(kChartHeight) + "\" fill=\"" + kUnmeasured + "\"/>";
+      appendRect(x, top, bar, kChartHeight, kUnmeasured, out);
     } else {
       const double identical = std::clamp(row.regions.identicalShare, 0.0, 1.0) * kChartHeight;
-      *out += "<rect x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(bar) + "\" height=\"" +
-              number(kChartHeight - identical) + "\" fill=\"" + kParted + "\"/>";
-      *out += "<rect x=\"" + number(x) + "\" y=\"" + number(bottom - identical) + "\" width=\"" + number(bar) +
-              "\" height=\"" + number(identical) + "\" fill=\"" + kIdentical + "\"/>";
+      appendRect(x, top, bar, kChartHeight - identical, kParted, out);
+      appendRect(x, bottom - identical, bar, identical, kIdentical, out);
     }
     *out += "</g></a>\n";
   }

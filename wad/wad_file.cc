@@ -62,9 +62,10 @@ void WadFile::init() {
 WadFile::~WadFile() { close(); }
 
 bool WadFile::openToDirectory() {
-  // Asked before any open: opening a FIFO blocks until a writer comes, and
-  // takes the place of a reader its writer meant for someone else.  What
-  // cannot be asked (a missing file) is left to the opens below.
+  // Asked before any open, so that what is not a file is never opened:
+  // opening a device may act on it, and opening a FIFO lets go a writer
+  // that waits in its own open for someone else.  What cannot be asked (a
+  // missing file) is left to the opens below.
   if (fileKindOf(path.c_str()) == FileKind::Other) {
     status = OpenStatus::NotARegularFile;
     return false;
